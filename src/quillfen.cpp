@@ -1,0 +1,139 @@
+// Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+// Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+//
+// Every build compiles this one file: the host (POSIX), the 32-bit Windows
+// console program and the real-mode DOS program. What differs between them
+// is the block below and nothing else.
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#ifndef QUILLFEN_VERSION
+#define QUILLFEN_VERSION "0.1"
+#endif
+
+#if defined(_WIN32)
+#include <io.h>
+#include <share.h>
+
+// The argument vector is the runtime's split of the command line and no
+// more: a name such as *.bin reaches the open as it stands.
+extern "C" int _dowildcard = 0;
+
+typedef unsigned int block_count; // 32 bits
+typedef long file_position;       // 32 bits: _lseek
+
+// Others may read the image while it is repaired; nobody may write it.
+static int open_image(const char *path)
+{
+    return _sopen(path, _O_RDWR | _O_BINARY, _SH_DENYWR);
+}
+#define read _read
+#define lseek _lseek
+#define write _write
+
+#elif defined(__MSDOS__)
+#include <unistd.h>
+
+typedef unsigned short block_count; // 16 bits
+typedef long file_position;         // 32 bits: CX:DX, DX:AX
+
+// Compatibility sharing mode; a long file name where the DOS offers them.
+static int open_image(const char *path) { return open(path, O_RDWR | O_BINARY); }
+
+#else
+#include <signal.h>
+#include <unistd.h>
+
+typedef unsigned int block_count;
+typedef off_t file_position; // 64 bits
+
+// An image opened as descriptor 0, 1 or 2 (because the caller closed that
+// one) would take in the banner when standard output is written out at exit;
+// it is moved above them, and the low descriptor is left closed as it was.
+static int open_image(const char *path)
+{
+    signal(SIGPIPE, SIG_IGN); // an unread pipe must not change the status
+    int descriptor = open(path, O_RDWR | O_NOCTTY);
+    if (descriptor >= 0 && descriptor <= 2) {
+        int moved = fcntl(descriptor, F_DUPFD, 3);
+        close(descriptor);
+        descriptor = moved;
+    }
+    return descriptor;
+}
+#endif
+
+// 512 bytes: one disk sector, the block every build reads, small enough for
+// the DOS data group; static, so nothing is allocated.
+static unsigned char block[512];
+
+// Sum of the first count bytes of the block, modulo 256.
+static unsigned char sum_of(const unsigned char *bytes, block_count count)
+{
+    unsigned char sum = 0;
+    for (block_count i = 0; i < count; ++i)
+        sum = (unsigned char)(sum + bytes[i]);
+    return sum;
+}
+
+// The image is never closed here: the system closes it when the process
+// ends, and the one byte of a repair has been handed to it by then.
+int main(int argc, char **argv)
+{
+    printf("Quillfen v" QUILLFEN_VERSION "\n"
+           "ROM checksum repair, by the Quillfen developers\n"
+           "\n");
+    if (argc != 2) {
+        printf("No dang filename specified.\n");
+        return 2;
+    }
+
+    unsigned char sum = 0;
+    unsigned char previous = 0;
+    int image = open_image(argv[1]);
+    if (image == -1) {
+        printf("Can't open the stupid file for writing.\n");
+        return 3;
+    }
+
+    int got = (int)read(image, block, sizeof block);
+    if (got < 0) {
+        printf("Can't read the stupid file.\n");
+        return 5;
+    }
+    if (got == 0) {
+        printf("The file is fucking empty.\n");
+        return 4;
+    }
+    for (block_count count = (block_count)got; count != 0; count = (block_count)got) {
+        // previous: the sum of every byte but the latest one read.
+        previous = (unsigned char)(sum + sum_of(block, count - 1));
+        sum = (unsigned char)(previous + block[count - 1]);
+        got = (int)read(image, block, sizeof block);
+        if (got < 0) {
+            printf("Can't read the stupid file.\n");
+            return 5;
+        }
+    }
+
+    if (sum == 0) {
+        printf("The checksum is already correct.\n");
+        return 0;
+    }
+
+    // The correction comes from the bytes before the last one, so that the
+    // old last byte does not count: the new one replaces it.
+    printf("The checksum was wrong.\n");
+    file_position length = lseek(image, 0, SEEK_CUR);
+    if (length < 1 || lseek(image, length - 1, SEEK_SET) != length - 1) {
+        printf("Can't write the stupid file.\n");
+        return 6;
+    }
+    unsigned char correction = (unsigned char)(0 - previous);
+    if (write(image, &correction, 1) != 1) {
+        printf("Can't write the stupid file.\n");
+        return 6;
+    }
+    return 1;
+}
