@@ -18,7 +18,9 @@
 
 // The argument vector is the runtime's split of the command line and no
 // more: a name such as *.bin reaches the open as it stands.
-extern "C" int _dowildcard = 0;
+extern "C" {
+int _dowildcard = 0;
+}
 
 typedef unsigned int block_count; // 32 bits
 typedef long file_position;       // 32 bits: _lseek
@@ -27,6 +29,14 @@ typedef long file_position;       // 32 bits: _lseek
 static int open_image(const char *path)
 {
     return _sopen(path, _O_RDWR | _O_BINARY, _SH_DENYWR);
+}
+
+// A 32-bit query would wrap past 4 GiB and name the wrong byte; a position
+// beyond what _lseek can reach fails instead.
+static file_position query_position(int image)
+{
+    __int64 position = _lseeki64(image, 0, SEEK_CUR);
+    return position > 0x7fffffff ? -1 : (file_position)position;
 }
 #define read _read
 #define lseek _lseek
@@ -40,6 +50,7 @@ typedef long file_position;         // 32 bits: CX:DX, DX:AX
 
 // Compatibility sharing mode; a long file name where the DOS offers them.
 static int open_image(const char *path) { return open(path, O_RDWR | O_BINARY); }
+static file_position query_position(int image) { return lseek(image, 0, SEEK_CUR); }
 
 #else
 #include <signal.h>
@@ -62,6 +73,7 @@ static int open_image(const char *path)
     }
     return descriptor;
 }
+static file_position query_position(int image) { return lseek(image, 0, SEEK_CUR); }
 #endif
 
 // 512 bytes: one disk sector, the block every build reads, small enough for
@@ -125,7 +137,7 @@ int main(int argc, char **argv)
     // The correction comes from the bytes before the last one, so that the
     // old last byte does not count: the new one replaces it.
     printf("The checksum was wrong.\n");
-    file_position length = lseek(image, 0, SEEK_CUR);
+    file_position length = query_position(image);
     if (length < 1 || lseek(image, length - 1, SEEK_SET) != length - 1) {
         printf("Can't write the stupid file.\n");
         return 6;

@@ -31,6 +31,7 @@ class Run:
     line: object          # the result line after the banner, or a list of lines
     command_line: str = None  # a raw command line, where quoting is the point
     fault: str = None     # an injected failure (host build only)
+    hold: str = None      # how another program holds the image (Windows only)
 
 
 @dataclass
@@ -123,6 +124,18 @@ CASES += [
     Case("blank_unquoted_windows", {"MY ROM.BIN": b"\x01\x02\x03"},
          [Run(None, 2, NO_NAME, command_line="MY ROM.BIN")],
          builds=frozenset({"windows"})),
+]
+
+# Another program holds the image open while quillfen runs: it may read it,
+# but quillfen must get the only write access.
+SHARED = image_with_sum(700, 0x21, 6)
+CASES += [
+    Case("held_for_writing", {IMG: SHARED}, [Run([IMG], 3, NO_OPEN, hold="write")],
+         builds=frozenset({"windows"})),
+    Case("held_denying_writes", {IMG: SHARED}, [Run([IMG], 3, NO_OPEN, hold="read-exclusive")],
+         builds=frozenset({"windows"})),
+    Case("held_for_reading", {IMG: SHARED}, [Run([IMG], 1, WRONG, hold="read-shared")],
+         {IMG: repaired(SHARED)}, builds=frozenset({"windows"})),
 ]
 
 # Failures injected into the host build's system calls: the image must stay

@@ -21,7 +21,7 @@ def make_runner(options):
     if options.build == "host":
         return runners.HostRunner(options.program, options.interposer)
     if options.build == "windows":
-        return runners.WineRunner(options.program, options.wineprefix)
+        return runners.WineRunner(options.program, options.wineprefix, options.helpers)
     if options.build == "dos":
         return runners.DosboxRunner(options.program)
     raise SystemExit("unknown build " + options.build)
@@ -89,7 +89,7 @@ def run_case(case, runner, work):
         try:
             for number, run in enumerate(case.runs, 1):
                 before = snapshot(directory)
-                stdout, status = runner.run(directory, run.args, run.command_line, run.fault)
+                stdout, status = runner.run(directory, run)
                 after = snapshot(directory)
                 label = "run %d" % number
                 want = expected_output(runner.newline, run.line)
@@ -132,6 +132,7 @@ def main():
     parser.add_argument("--work", required=True, help="where the case directories go")
     parser.add_argument("--interposer", help="fault-injection library (host)")
     parser.add_argument("--wineprefix", help="Wine prefix (windows)")
+    parser.add_argument("--helpers", help="where the test helpers are (windows)")
     options = parser.parse_args()
     case = cases.BY_NAME[options.case]
     assert options.build in case.builds

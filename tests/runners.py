@@ -20,13 +20,13 @@ class HostRunner:
         self.program = program
         self.interposer = interposer
 
-    def run(self, directory, args, command_line=None, fault=None):
-        assert command_line is None, "the host has no command line to split"
+    def run(self, directory, run):
+        assert run.command_line is None, "the host has no command line to split"
         env = dict(os.environ)
-        if fault:
+        if run.fault:
             env["LD_PRELOAD"] = self.interposer
-            env["QUILLFEN_FAULT"] = fault
-        done = subprocess.run([self.program] + args, cwd=directory, env=env,
+            env["QUILLFEN_FAULT"] = run.fault
+        done = subprocess.run([self.program] + run.args, cwd=directory, env=env,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               timeout=TIMEOUT)
         return done.stdout, done.returncode
@@ -39,29 +39,41 @@ def wine_environment(prefix):
     return env
 
 
+def windows_path(path):
+    """The name Wine gives a host path: the host's root is drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 class WineRunner:
     """The Windows build, run by Wine in a prefix of the build tree's own."""
     newline = b"\r\n"
 
-    def __init__(self, program, prefix, wine="wine"):
+    def __init__(self, program, prefix, helpers, wine="wine"):
         self.program = os.path.abspath(program)
         self.env = wine_environment(prefix)
+        self.helpers = helpers
         self.wine = wine
 
-    def run(self, directory, args, command_line=None, fault=None):
-        assert fault is None
-        if command_line is None:
-            command = [self.wine, self.program] + args
-            scratch = None
+    def run(self, directory, run):
+        assert run.fault is None
+        command_line = run.command_line
+        scratch = None
+        if run.hold:
+            # Another program holds the image open while quillfen tries it.
+            holder = os.path.join(self.helpers, "hold_open.exe")
+            command = [self.wine, holder, run.hold, run.args[0],
+                       '"%s" %s' % (windows_path(self.program), " ".join(run.args))]
+        elif command_line is None:
+            command = [self.wine, self.program] + run.args
         else:
             # cmd hands the program the command line as written in the batch
             # file, quotes and all; wine's own arguments would be re-quoted.
             scratch = tempfile.mkdtemp(prefix="cmd-", dir=os.path.dirname(directory))
             batch = os.path.join(scratch, "RUN.BAT")
             with open(batch, "wb") as out:
-                out.write(b'@echo off\r\n"Z:%s" %s\r\nexit %%ERRORLEVEL%%\r\n' % (
-                    self.program.replace("/", "\\").encode(), command_line.encode()))
-            command = [self.wine, "cmd", "/c", "Z:" + batch.replace("/", "\\")]
+                out.write(b'@echo off\r\n"%s" %s\r\nexit %%ERRORLEVEL%%\r\n' % (
+                    windows_path(self.program).encode(), command_line.encode()))
+            command = [self.wine, "cmd", "/c", windows_path(batch)]
         try:
             done = subprocess.run(command, cwd=directory, env=self.env,
                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -179,7 +191,7 @@ class DosboxRunner:
         finally:
             shutil.rmtree(scratch)
 
-    def run(self, directory, args, command_line=None, fault=None):
-        assert fault is None
-        line = command_line if command_line is not None else " ".join(args)
+    def run(self, directory, run):
+        assert run.fault is None and run.hold is None
+        line = run.command_line if run.command_line is not None else " ".join(run.args)
         return self.run_batch(directory, [line])[0]

@@ -1,0 +1,18 @@
+# 32-bit Windows console programs, cross-built by MinGW-w64 (Debian package
+# g++-mingw-w64-i686) and run by Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(QUILLFEN_TARGET windows)
+
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# The program must start on a Windows that has only its own DLLs: the GCC
+# and C++ runtimes are linked in, and msvcrt.dll is the C library.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -s")
+
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)

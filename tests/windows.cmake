@@ -1,0 +1,31 @@
+# The Windows build under Wine: the table, the share modes, the output file,
+# the import table and the 2 GiB boundary.
+add_executable(hold_open windows/hold_open.cpp)
+add_executable(show_arguments windows/show_arguments.cpp)
+
+set(prefix ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
+set(work ${CMAKE_CURRENT_BINARY_DIR}/cases)
+set(checks ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows_checks.py)
+
+# One prefix per test run: made before the first test, its server stopped after the last.
+add_test(NAME windows.prefix.create
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine_prefix.py create ${prefix})
+add_test(NAME windows.prefix.stop
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine_prefix.py stop ${prefix})
+set_tests_properties(windows.prefix.create PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(windows.prefix.stop PROPERTIES FIXTURES_CLEANUP wine)
+
+quillfen_add_case_table(windows $<TARGET_FILE:quillfen>
+  --wineprefix ${prefix} --helpers $<TARGET_FILE_DIR:hold_open>)
+
+add_test(NAME windows.imports COMMAND ${checks} imports ${CMAKE_OBJDUMP} $<TARGET_FILE:quillfen>)
+add_test(NAME windows.redirect COMMAND ${checks} redirect ${prefix} $<TARGET_FILE:quillfen> ${work})
+add_test(NAME windows.large COMMAND ${checks} large ${prefix} $<TARGET_FILE:quillfen> ${work})
+set_tests_properties(windows.large PROPERTIES LABELS "large;windows" TIMEOUT 1800)
+
+get_property(tests DIRECTORY PROPERTY TESTS)
+foreach(test IN LISTS tests)
+  if(test MATCHES "^windows\\." AND NOT test MATCHES "^windows\\.prefix\\.")
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine)
+  endif()
+endforeach()

@@ -1,0 +1,42 @@
+// Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+// Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+//
+// Test helper: holds a file open the way another program might while it runs
+// a command line, and ends with that command's exit status.
+//   hold_open write|read-exclusive|read-shared FILE COMMAND-LINE
+// write: write access, sharing everything; read-exclusive: read access,
+// sharing reading only; read-shared: read access, sharing reading and writing.
+
+#include <string.h>
+#include <windows.h>
+
+int main(int argc, char **argv)
+{
+    if (argc != 4)
+        return 100;
+    DWORD access = GENERIC_READ;
+    DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    if (strcmp(argv[1], "write") == 0)
+        access = GENERIC_WRITE;
+    else if (strcmp(argv[1], "read-exclusive") == 0)
+        sharing = FILE_SHARE_READ;
+    else if (strcmp(argv[1], "read-shared") != 0)
+        return 101;
+    HANDLE held = CreateFileA(argv[2], access, sharing, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return 102;
+
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA(nullptr, argv[3], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return 103;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 104;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(held);
+    return static_cast<int>(status);
+}
