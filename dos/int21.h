@@ -1,0 +1,22 @@
+// Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+// Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+#ifndef QUILLFEN_DOS_INT21_H
+#define QUILLFEN_DOS_INT21_H
+
+// The registers a DOS function takes and gives back; DS and ES are always
+// the data group, so a pointer passes as its 16-bit offset.
+struct dos_registers {
+    unsigned short ax, bx, cx, dx, si;
+};
+
+// Calls DOS (INT 21h) with these registers and leaves its answer in them;
+// -1 when DOS sets the carry flag to report an error, else 0.
+int int21(dos_registers &registers);
+
+// The 16-bit offset of an object in the data group.
+inline unsigned short offset_of(const void *object)
+{
+    return static_cast<unsigned short>(reinterpret_cast<unsigned long>(object));
+}
+
+#endif

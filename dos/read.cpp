@@ -1,0 +1,14 @@
+// Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+// Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+#include <unistd.h>
+
+#include "int21.h"
+
+// Function 3Fh: BX = handle, CX = count, DS:DX = buffer; AX = bytes read,
+// 0 at end of file.
+int read(int handle, void *buffer, unsigned count)
+{
+    dos_registers registers = {0x3f00, static_cast<unsigned short>(handle),
+                               static_cast<unsigned short>(count), offset_of(buffer), 0};
+    return int21(registers) == 0 ? registers.ax : -1;
+}
