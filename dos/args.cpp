@@ -4,46 +4,48 @@
 
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// Backslashes are copied as they come; a double quote then takes back the
+// half of them that it escapes. `to` never passes `from`, so the arguments
+// can be built where the text was.
 int split_arguments(char *text, unsigned length, char **argv, int most)
 {
-    unsigned from = 0; // the next character to read; never behind `to`
-    unsigned to = 0;   // where the next character of an argument goes
+    const char *from = text;
+    const char *end = text + length;
+    char *to = text;
     int count = 0;
-    for (;;) {
-        while (from < length && is_blank(text[from]))
+    while (count < most) {
+        while (from != end && is_blank(*from))
             ++from;
-        if (from == length || count == most)
-            return count;
-        argv[count++] = text + to;
+        if (from == end)
+            break;
+        argv[count++] = to;
         bool quoted = false;
-        while (from < length && (quoted || !is_blank(text[from]))) {
-            unsigned backslashes = 0;
-            while (from < length && text[from] == '\\') {
+        unsigned backslashes = 0;
+        for (; from != end && (quoted || !is_blank(*from)); ++from) {
+            if (*from == '\\') {
                 ++backslashes;
-                ++from;
+                *to++ = '\\';
+                continue;
             }
-            if (from < length && text[from] == '"') {
-                for (unsigned i = backslashes / 2; i > 0; --i)
-                    text[to++] = '\\';
-                ++from;
+            if (*from != '"') {
+                *to++ = *from;
+            } else {
+                to -= (backslashes + 1) / 2;
                 if (backslashes % 2 == 1) {
-                    text[to++] = '"';
-                } else if (quoted && from < length && text[from] == '"') {
-                    text[to++] = '"';
+                    *to++ = '"';
+                } else if (quoted && from + 1 != end && from[1] == '"') {
+                    *to++ = '"'; // "" inside quotes: one quote, and the stretch ends
                     ++from;
                     quoted = false;
                 } else {
                     quoted = !quoted;
                 }
-            } else {
-                for (; backslashes > 0; --backslashes)
-                    text[to++] = '\\';
-                if (from < length && (quoted || !is_blank(text[from])))
-                    text[to++] = text[from++];
             }
+            backslashes = 0;
         }
-        text[to++] = '\0';
-        if (from < length)
-            ++from; // the blank that ended the argument
+        if (from != end)
+            ++from; // the blank that ended the argument, before it is overwritten
+        *to++ = '\0';
     }
+    return count;
 }

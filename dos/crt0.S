@@ -70,4 +70,4 @@ too_old:
 
         .section .rodata
 old_processor:
-        .ascii  "Quillfen needs an 80386 or later.\r\n$"
+        .ascii  "Needs an 80386 or later.\r\n$"

@@ -3,7 +3,9 @@
  *
  * The DOS executable in the small memory model: an MZ header of two
  * paragraphs, one code segment (CS, offsets from 0), then one data group
- * (DS = ES = SS, offsets from 0) holding .rodata, .data, .bss and the stack.
+ * (DS = ES = SS) holding .rodata, .data, .bss and the stack. The data group
+ * starts on the paragraph in which the code ends, so that its first bytes
+ * follow the code's last ones in the file with no padding between.
  * Neither segment's address is fixed in the file, so nothing needs
  * relocating: DOS adds the load segment to CS and SS itself, and the start-up
  * takes DS and ES from SS.
@@ -40,19 +42,19 @@ SECTIONS
     {
         *(.start)
         *(.text .text.*)
-        . = ALIGN(16);
     }
     __code_size = SIZEOF(.text);
     __data_paragraph = __code_size / 16;
 
-    /* The data group, a paragraph after the code; what the file holds of it. */
-    .data 0 : AT(HEADER_SIZE + __code_size)
+    /* What the file holds of the data group, right after the code. */
+    .data (__code_size % 16) : AT(HEADER_SIZE + __code_size)
     {
         *(.rodata .rodata.*)
         *(.data .data.*)
-        . = ALIGN(16);
     }
     __file_size = HEADER_SIZE + __code_size + SIZEOF(.data);
+    /* DOS rounds the load image up to a paragraph; memory beyond it follows. */
+    __image_end = ALIGN(ADDR(.data) + SIZEOF(.data), 16);
 
     /* The rest of the data group, zeroed by the start-up, then the stack. */
     .bss (NOLOAD) :
@@ -66,7 +68,7 @@ SECTIONS
         __stack_top = .;
     }
     __bss_size = __bss_end - __bss_start;
-    __memory_paragraphs = (__stack_top - SIZEOF(.data) + 15) / 16;
+    __memory_paragraphs = (__stack_top - __image_end + 15) / 16;
 
     ASSERT(__code_size <= 0x10000, "the code segment is over 64 KiB")
     ASSERT(__stack_top < 0x10000, "the data group is over 64 KiB")

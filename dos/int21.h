@@ -10,8 +10,18 @@ struct dos_registers {
 };
 
 // Calls DOS (INT 21h) with these registers and leaves its answer in them;
-// -1 when DOS sets the carry flag to report an error, else 0.
-int int21(dos_registers &registers);
+// -1 when DOS sets the carry flag to report an error, else 0. Inline, so that
+// the registers are loaded straight from where each caller has the values.
+__attribute__((always_inline)) inline int int21(dos_registers &registers)
+{
+    bool carry;
+    asm volatile("int $0x21"
+                 : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
+                   "+d"(registers.dx), "+S"(registers.si), "=@ccc"(carry)
+                 :
+                 : "memory");
+    return carry ? -1 : 0;
+}
 
 // The 16-bit offset of an object in the data group.
 inline unsigned short offset_of(const void *object)

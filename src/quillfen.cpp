@@ -94,7 +94,7 @@ static unsigned char sum_of(const unsigned char *bytes, block_count count)
 int main(int argc, char **argv)
 {
     printf("Quillfen v" QUILLFEN_VERSION "\n"
-           "ROM checksum repair, by the Quillfen developers\n"
+           "by the Quillfen developers\n"
            "\n");
     if (argc != 2) {
         printf("No dang filename specified.\n");
@@ -109,24 +109,23 @@ int main(int argc, char **argv)
         return 3;
     }
 
-    int got = (int)read(image, block, sizeof block);
+    // Each read is one request to the system for the next 512 bytes.
+    bool empty = true;
+    int got;
+    while ((got = (int)read(image, block, sizeof block)) > 0) {
+        block_count count = (block_count)got;
+        // previous: the sum of every byte but the latest one read.
+        previous = (unsigned char)(sum + sum_of(block, count - 1));
+        sum = (unsigned char)(previous + block[count - 1]);
+        empty = false;
+    }
     if (got < 0) {
         printf("Can't read the stupid file.\n");
         return 5;
     }
-    if (got == 0) {
+    if (empty) {
         printf("The file is fucking empty.\n");
         return 4;
-    }
-    for (block_count count = (block_count)got; count != 0; count = (block_count)got) {
-        // previous: the sum of every byte but the latest one read.
-        previous = (unsigned char)(sum + sum_of(block, count - 1));
-        sum = (unsigned char)(previous + block[count - 1]);
-        got = (int)read(image, block, sizeof block);
-        if (got < 0) {
-            printf("Can't read the stupid file.\n");
-            return 5;
-        }
     }
 
     if (sum == 0) {

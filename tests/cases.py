@@ -17,7 +17,7 @@ EMPTY = "The file is fucking empty."
 NO_READ = "Can't read the stupid file."
 NO_WRITE = "Can't write the stupid file."
 
-BANNER = ["Quillfen v0.1", "ROM checksum repair, by the Quillfen developers", ""]
+BANNER = ["Quillfen v0.1", "by the Quillfen developers", ""]
 
 ALL_BUILDS = frozenset({"host", "windows", "dos"})
 

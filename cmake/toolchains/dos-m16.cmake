@@ -21,12 +21,12 @@ endif()
 set(dos_flags "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie \
 -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector \
 -fno-threadsafe-statics -fno-tree-loop-distribute-patterns -mpreferred-stack-boundary=2 -nostdinc -nostdinc++ -D__MSDOS__")
-set(CMAKE_CXX_FLAGS_INIT "${dos_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -mregparm=3 -flto")
 # Size before speed: the optimisation level of every build type.
-set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "")
 set(CMAKE_ASM_FLAGS_RELEASE "-DNDEBUG" CACHE STRING "")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -no-pie -Wl,--no-dynamic-linker -Wl,--build-id=none")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-mregparm=3 -flto -Oz -m16 -nostdlib -static -no-pie -Wl,--no-dynamic-linker -Wl,--build-id=none")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 find_program(PYTHON3 python3 REQUIRED)
