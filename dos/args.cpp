@@ -34,9 +34,8 @@ int split_arguments(char *text, unsigned length, char **argv, int most)
                 if (backslashes % 2 == 1) {
                     *to++ = '"';
                 } else if (quoted && from + 1 != end && from[1] == '"') {
-                    *to++ = '"'; // "" inside quotes: one quote, and the stretch ends
+                    *to++ = '"'; // "" inside quotes: one quote, still quoted
                     ++from;
-                    quoted = false;
                 } else {
                     quoted = !quoted;
                 }

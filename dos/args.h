@@ -8,9 +8,9 @@
 // double-quoted stretch keeps its blanks and loses its quotes; 2n backslashes
 // before a double quote become n, and 2n+1 become n and a literal quote; other
 // backslashes are literal; two double quotes inside a quoted stretch are a
-// literal quote that also ends the stretch. text must have room for
+// literal quote, and the stretch goes on. text must have room for
 // length + 1 characters: each argument becomes a string within it, since an
-// argument is never longer than the text it came from. At most most
+// argument is never longer than the text it came from. At most `most`
 // arguments are stored in argv; returns how many.
 int split_arguments(char *text, unsigned length, char **argv, int most);
 

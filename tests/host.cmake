@@ -5,3 +5,29 @@ target_link_libraries(inject_faults PRIVATE ${CMAKE_DL_LIBS})
 
 quillfen_add_case_table(host $<TARGET_FILE:quillfen>
   --interposer $<TARGET_FILE:inject_faults>)
+
+# The DOS runtime's pure parts, built for the host.
+set(dos_runtime ${PROJECT_SOURCE_DIR}/dos)
+add_executable(show_split dos_runtime/show_split.cpp ${dos_runtime}/args.cpp)
+target_include_directories(show_split PRIVATE ${dos_runtime})
+add_test(NAME host.dos_command_lines
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_split.py host
+    $<TARGET_FILE:show_split>)
+
+add_executable(text_stream_test dos_runtime/text_stream_test.cpp ${dos_runtime}/text_stream.cpp)
+target_include_directories(text_stream_test PRIVATE ${dos_runtime})
+add_test(NAME host.dos_text_stream COMMAND text_stream_test)
+
+# The splitter under libFuzzer and the address sanitizer (clang++), for a
+# bounded number of inputs from a fixed seed.
+find_program(CLANGXX clang++ REQUIRED)
+set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/split_fuzz)
+add_custom_command(OUTPUT ${fuzzer}
+  COMMAND ${CLANGXX} -std=c++17 -O1 -g -fsanitize=fuzzer,address -Wall -Wextra -Werror
+    -I${dos_runtime} ${CMAKE_CURRENT_SOURCE_DIR}/dos_runtime/split_fuzz.cpp
+    ${dos_runtime}/args.cpp -o ${fuzzer}
+  DEPENDS dos_runtime/split_fuzz.cpp ${dos_runtime}/args.cpp ${dos_runtime}/args.h
+  COMMENT "Building the command-tail fuzzer")
+add_custom_target(split_fuzz ALL DEPENDS ${fuzzer})
+add_test(NAME host.dos_split_fuzz
+  COMMAND ${fuzzer} -seed=1 -runs=300000 -max_len=127 -print_final_stats=1)

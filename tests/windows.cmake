@@ -29,3 +29,10 @@ foreach(test IN LISTS tests)
     set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine)
   endif()
 endforeach()
+
+# The runtime's own split of the table of command lines, which the DOS
+# start-up's splitter must match.
+add_test(NAME windows.command_lines
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_split.py windows
+    $<TARGET_FILE:show_arguments> ${prefix})
+set_tests_properties(windows.command_lines PROPERTIES FIXTURES_REQUIRED wine)
