@@ -1,5 +1,6 @@
 # The DOS build under DOSBox.
 quillfen_add_case_table(dos $<TARGET_FILE:quillfen16>)
+quillfen_add_differential(dos $<TARGET_FILE:quillfen16>)
 
 add_test(NAME dos.header
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dos_header.py

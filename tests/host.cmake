@@ -5,6 +5,7 @@ target_link_libraries(inject_faults PRIVATE ${CMAKE_DL_LIBS})
 
 quillfen_add_case_table(host $<TARGET_FILE:quillfen>
   --interposer $<TARGET_FILE:inject_faults>)
+quillfen_add_differential(host $<TARGET_FILE:quillfen>)
 
 # The DOS runtime's pure parts, built for the host.
 set(dos_runtime ${PROJECT_SOURCE_DIR}/dos)
@@ -31,3 +32,16 @@ add_custom_command(OUTPUT ${fuzzer}
 add_custom_target(split_fuzz ALL DEPENDS ${fuzzer})
 add_test(NAME host.dos_split_fuzz
   COMMAND ${fuzzer} -seed=1 -runs=300000 -max_len=127 -print_final_stats=1)
+
+# Kill safety, bad input, unwritable standard output, and the 2 GiB boundary.
+set(work ${CMAKE_CURRENT_BINARY_DIR}/cases)
+add_test(NAME host.kill_safety
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/kill_safety.py
+    $<TARGET_FILE:quillfen> ${work} 60)
+foreach(check bad-input stdout large)
+  string(REPLACE "-" "_" name ${check})
+  add_test(NAME host.${name}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/host_edges.py
+      ${check} $<TARGET_FILE:quillfen> ${work})
+endforeach()
+set_tests_properties(host.large PROPERTIES LABELS "large;host" TIMEOUT 900)

@@ -164,6 +164,7 @@ class DosboxRunner:
     def run_batch(self, directory, lines):
         """Runs every command line in one DOSBox start; gives back
         (stdout bytes, status) for each."""
+        directory = os.path.abspath(directory)
         scratch = tempfile.mkdtemp(prefix="dosbox-", dir=os.path.dirname(directory))
         try:
             shutil.copy(self.program, os.path.join(scratch, "QUILLF16.EXE"))

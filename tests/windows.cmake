@@ -17,22 +17,24 @@ set_tests_properties(windows.prefix.stop PROPERTIES FIXTURES_CLEANUP wine)
 
 quillfen_add_case_table(windows $<TARGET_FILE:quillfen>
   --wineprefix ${prefix} --helpers $<TARGET_FILE_DIR:hold_open>)
+quillfen_add_differential(windows $<TARGET_FILE:quillfen> --wineprefix ${prefix})
 
 add_test(NAME windows.imports COMMAND ${checks} imports ${CMAKE_OBJDUMP} $<TARGET_FILE:quillfen>)
 add_test(NAME windows.redirect COMMAND ${checks} redirect ${prefix} $<TARGET_FILE:quillfen> ${work})
 add_test(NAME windows.large COMMAND ${checks} large ${prefix} $<TARGET_FILE:quillfen> ${work})
 set_tests_properties(windows.large PROPERTIES LABELS "large;windows" TIMEOUT 1800)
 
-get_property(tests DIRECTORY PROPERTY TESTS)
-foreach(test IN LISTS tests)
-  if(test MATCHES "^windows\\." AND NOT test MATCHES "^windows\\.prefix\\.")
-    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine)
-  endif()
-endforeach()
 
 # The runtime's own split of the table of command lines, which the DOS
 # start-up's splitter must match.
 add_test(NAME windows.command_lines
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_split.py windows
     $<TARGET_FILE:show_arguments> ${prefix})
-set_tests_properties(windows.command_lines PROPERTIES FIXTURES_REQUIRED wine)
+
+# Every Windows test runs in the prefix of this test run.
+get_property(tests DIRECTORY PROPERTY TESTS)
+foreach(test IN LISTS tests)
+  if(test MATCHES "^windows\\." AND NOT test MATCHES "^windows\\.prefix\\.")
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine)
+  endif()
+endforeach()
