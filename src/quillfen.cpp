@@ -81,11 +81,11 @@ static file_position query_position(int image) { return lseek(image, 0, SEEK_CUR
 static unsigned char block[512];
 
 // Sum of the first count bytes of the block, modulo 256.
-static unsigned char sum_of(const unsigned char *bytes, block_count count)
+static unsigned char sum_of(block_count count)
 {
     unsigned char sum = 0;
     for (block_count i = 0; i < count; ++i)
-        sum = (unsigned char)(sum + bytes[i]);
+        sum = (unsigned char)(sum + block[i]);
     return sum;
 }
 
@@ -114,9 +114,10 @@ int main(int argc, char **argv)
     int got;
     while ((got = (int)read(image, block, sizeof block)) > 0) {
         block_count count = (block_count)got;
-        // previous: the sum of every byte but the latest one read.
-        previous = (unsigned char)(sum + sum_of(block, count - 1));
-        sum = (unsigned char)(previous + block[count - 1]);
+        // A full block, nearly every one, is summed with a count the
+        // compiler knows. previous: the sum of every byte but the latest.
+        sum = (unsigned char)(sum + (count == sizeof block ? sum_of(sizeof block) : sum_of(count)));
+        previous = (unsigned char)(sum - block[count - 1]);
         empty = false;
     }
     if (got < 0) {
