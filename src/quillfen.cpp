@@ -8,10 +8,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 
-#ifndef QUILLFEN_VERSION
-#define QUILLFEN_VERSION "0.1"
-#endif
-
 #if defined(_WIN32)
 #include <io.h>
 #include <share.h>

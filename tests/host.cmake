@@ -3,7 +3,7 @@ add_library(inject_faults MODULE inject_faults.cpp)
 target_compile_options(inject_faults PRIVATE -Wno-pedantic)
 target_link_libraries(inject_faults PRIVATE ${CMAKE_DL_LIBS})
 
-quillfen_add_case_table(host $<TARGET_FILE:quillfen>
+quillfen_add_case_table(host host $<TARGET_FILE:quillfen>
   --interposer $<TARGET_FILE:inject_faults>)
 quillfen_add_differential(host $<TARGET_FILE:quillfen>)
 
@@ -45,3 +45,5 @@ foreach(check bad-input stdout large)
       ${check} $<TARGET_FILE:quillfen> ${work})
 endforeach()
 set_tests_properties(host.large PROPERTIES LABELS "large;host" TIMEOUT 900)
+
+quillfen_add_package_check(host $<TARGET_FILE:quillfen>)

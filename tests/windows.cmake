@@ -15,7 +15,10 @@ add_test(NAME windows.prefix.stop
 set_tests_properties(windows.prefix.create PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(windows.prefix.stop PROPERTIES FIXTURES_CLEANUP wine)
 
-quillfen_add_case_table(windows $<TARGET_FILE:quillfen>
+quillfen_add_case_table(windows windows $<TARGET_FILE:quillfen>
+  --wineprefix ${prefix} --helpers $<TARGET_FILE_DIR:hold_open>)
+quillfen_add_package_check(windows $<TARGET_FILE:quillfen>)
+quillfen_add_case_table(windows.unpacked windows ${CMAKE_CURRENT_BINARY_DIR}/unpacked/quillfen.exe
   --wineprefix ${prefix} --helpers $<TARGET_FILE_DIR:hold_open>)
 quillfen_add_differential(windows $<TARGET_FILE:quillfen> --wineprefix ${prefix})
 

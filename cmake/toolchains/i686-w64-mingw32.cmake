@@ -12,7 +12,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # The program must start on a Windows that has only its own DLLs: the GCC
-# and C++ runtimes are linked in, and msvcrt.dll is the C library.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -s")
+# and C++ runtimes are linked in, and msvcrt.dll is the C library. No
+# symbols, and no link time in the PE header, so that a build is reproducible.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

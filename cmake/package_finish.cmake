@@ -1,0 +1,9 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+#
+# Run by CPack once the packages are written: takes out the times that
+# the archiver records of the build itself.
+execute_process(
+  COMMAND ${CPACK_QUILLFEN_PYTHON} ${CPACK_QUILLFEN_SOURCE_DIR}/cmake/reproducible_archive.py
+    ${CPACK_QUILLFEN_SOURCE_DATE_EPOCH} ${CPACK_PACKAGE_FILES}
+  COMMAND_ERROR_IS_FATAL ANY)

@@ -1,0 +1,67 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+#
+# What each build installs and CPack bundles: for the host a .tar.gz of the
+# program and its man page; for Windows and DOS a .zip of the program, the
+# README and the man page as plain text, with CR LF line ends and, for DOS,
+# names in 8.3 upper case. Packages are reproducible: every time in them is
+# the source's date.
+
+# The source's date: SOURCE_DATE_EPOCH if set, else the commit's time.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT source_date_epoch)
+    message(FATAL_ERROR "Set SOURCE_DATE_EPOCH: the source is not in git, and the packages "
+      "need a date that does not change from build to build")
+  endif()
+endif()
+
+# README and man page as DOS text files, named as each bundle wants them.
+function(quillfen_dos_texts readme manual)
+  set(text_script ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake)
+  add_custom_command(OUTPUT ${readme}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${readme}
+      -P ${text_script}
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${text_script})
+  add_custom_command(OUTPUT ${manual}
+    COMMAND ${CMAKE_COMMAND} -DMAN_PAGE=${PROJECT_SOURCE_DIR}/quillfen.1 -DOUTPUT=${manual}
+      -P ${text_script}
+    DEPENDS ${PROJECT_SOURCE_DIR}/quillfen.1 ${text_script})
+  add_custom_target(dos_texts ALL DEPENDS ${readme} ${manual})
+  install(FILES ${readme} ${manual} DESTINATION .)
+endfunction()
+
+if(QUILLFEN_TARGET STREQUAL "host")
+  include(GNUInstallDirs)
+  install(TARGETS quillfen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES quillfen.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
+elseif(QUILLFEN_TARGET STREQUAL "windows")
+  install(TARGETS quillfen RUNTIME DESTINATION .)
+  quillfen_dos_texts(${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/QUILLFEN.TXT)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win32)
+else()
+  install(FILES $<TARGET_FILE:quillfen16> DESTINATION . RENAME QUILLF16.EXE)
+  quillfen_dos_texts(${PROJECT_BINARY_DIR}/README.TXT ${PROJECT_BINARY_DIR}/QUILLFEN.TXT)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME dos)
+endif()
+
+set(CPACK_PACKAGE_NAME quillfen)
+set(CPACK_PACKAGE_VENDOR "The Quillfen developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Checks and repairs the 8-bit checksum of a PC firmware image")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_QUILLFEN_SOURCE_DATE_EPOCH ${source_date_epoch})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_times.cmake)
+find_package(Python3 3.9 REQUIRED COMPONENTS Interpreter)
+set(CPACK_QUILLFEN_PYTHON ${Python3_EXECUTABLE})
+set(CPACK_QUILLFEN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_finish.cmake)
+include(CPack)
