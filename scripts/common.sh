@@ -1,3 +1,5 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 # What scripts/demo and scripts/test share: where the tree is, and installing
 # the Debian packages a fresh machine lacks.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -1,3 +1,5 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """The table of cases that every build of quillfen must pass.
 
 Each case lays out files in a fresh directory, runs the program once or more

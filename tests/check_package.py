@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """Checks a build's package and unpacks it for the case table:
 check_package.py host|windows|dos PACKAGES-DIR UNPACK-DIR PROGRAM
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """Checks a command-line splitter against the table in command_lines.json.
 
   check_split.py host SHOW_SPLIT               the DOS start-up's splitter, built for the host

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """Differential test: a seeded set of images, every one run through the
 build and compared with a model of what must happen, written here from the
 rule itself (all bytes sum to 0 mod 256; otherwise the last byte becomes

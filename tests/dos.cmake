@@ -1,3 +1,5 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 # The DOS build under DOSBox.
 quillfen_add_case_table(dos dos $<TARGET_FILE:quillfen16>)
 quillfen_add_differential(dos $<TARGET_FILE:quillfen16>)

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """Checks the MZ header of the DOS program against the layout it must have:
 dos_header.py EXE MAP
 

@@ -1,3 +1,5 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 # The host build: the table, with failures injected into its system calls.
 add_library(inject_faults MODULE inject_faults.cpp)
 target_compile_options(inject_faults PRIVATE -Wno-pedantic)

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """The host build at the edges a user or a build machine reaches.
 
   host_edges.py bad-input PROGRAM WORK  devices, links and over-long paths

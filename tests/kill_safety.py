@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """Kill safety: the host build is killed with SIGKILL at many moments while it
 checks a large image whose sum is not 0 (seeded random delays, spread over
 the time a whole run takes, and a little past it). After every kill the image

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """Runs one case of the table against one build and checks everything it
 promises: the exact bytes of standard output, the exit status, the bytes of
 every file afterwards, that nothing is written unless the image is repaired,

@@ -1,3 +1,5 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """How each build of quillfen is launched, and which newline it writes.
 
 A runner takes the program, the directory a case runs in, and the arguments

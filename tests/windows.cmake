@@ -1,3 +1,5 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 # The Windows build under Wine: the table, the share modes, the output file,
 # the import table and the 2 GiB boundary.
 add_executable(hold_open windows/hold_open.cpp)

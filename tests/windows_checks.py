@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """Checks of the Windows build beyond the case table.
 
   imports OBJDUMP EXE       the program imports KERNEL32.dll and msvcrt.dll only

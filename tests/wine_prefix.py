@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """Makes a fresh, quiet 32-bit Wine prefix for one test run, or stops its
 wineserver afterwards: wine_prefix.py create|stop PREFIX"""
 

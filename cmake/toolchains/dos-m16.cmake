@@ -1,3 +1,5 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 # Real-mode DOS programs for an 80386 or later: the host's GCC with -m16 and
 # our own small runtime in place of a C library (dos/), linked by GNU ld into
 # an MZ executable, and run by DOSBox.

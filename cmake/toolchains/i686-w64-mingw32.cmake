@@ -1,3 +1,5 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 # 32-bit Windows console programs, cross-built by MinGW-w64 (Debian package
 # g++-mingw-w64-i686) and run by Wine.
 set(CMAKE_SYSTEM_NAME Windows)
