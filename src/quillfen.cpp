@@ -55,12 +55,14 @@ static file_position query_position(int image) { return lseek(image, 0, SEEK_CUR
 typedef unsigned int block_count;
 typedef off_t file_position; // 64 bits
 
-// An image opened as descriptor 0, 1 or 2 (because the caller closed that
-// one) would take in the banner when standard output is written out at exit;
-// it is moved above them, and the low descriptor is left closed as it was.
+// Standard output is written out at exit, after the repair; two things it
+// could do to a run are settled here. A pipe that nobody reads would end the
+// process by SIGPIPE and change its status. An image opened as descriptor 0,
+// 1 or 2 (because the caller closed that one) would take in the banner: it is
+// moved above them, and the low descriptor is left closed as it was.
 static int open_image(const char *path)
 {
-    signal(SIGPIPE, SIG_IGN); // an unread pipe must not change the status
+    signal(SIGPIPE, SIG_IGN);
     int descriptor = open(path, O_RDWR | O_NOCTTY);
     if (descriptor >= 0 && descriptor <= 2) {
         int moved = fcntl(descriptor, F_DUPFD, 3);
