@@ -16,8 +16,8 @@ __attribute__((always_inline)) inline int int21(dos_registers &registers)
 {
     bool carry;
     asm volatile("int $0x21"
-                 : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
-                   "+d"(registers.dx), "+S"(registers.si), "=@ccc"(carry)
+                 : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx), "+d"(registers.dx),
+                   "+S"(registers.si), "=@ccc"(carry)
                  :
                  : "memory");
     return carry ? -1 : 0;

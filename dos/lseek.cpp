@@ -9,10 +9,9 @@
 long lseek(int handle, long offset, int origin)
 {
     unsigned long distance = static_cast<unsigned long>(offset);
-    dos_registers registers = {static_cast<unsigned short>(0x4200 | origin),
-                               static_cast<unsigned short>(handle),
-                               static_cast<unsigned short>(distance >> 16),
-                               static_cast<unsigned short>(distance), 0};
+    dos_registers registers = {
+        static_cast<unsigned short>(0x4200 | origin), static_cast<unsigned short>(handle),
+        static_cast<unsigned short>(distance >> 16), static_cast<unsigned short>(distance), 0};
     if (int21(registers) != 0)
         return -1;
     return static_cast<long>((static_cast<unsigned long>(registers.dx) << 16) | registers.ax);

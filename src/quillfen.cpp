@@ -22,10 +22,7 @@ typedef unsigned int block_count; // 32 bits
 typedef long file_position;       // 32 bits: _lseek
 
 // Others may read the image while it is repaired; nobody may write it.
-static int open_image(const char *path)
-{
-    return _sopen(path, _O_RDWR | _O_BINARY, _SH_DENYWR);
-}
+static int open_image(const char *path) { return _sopen(path, _O_RDWR | _O_BINARY, _SH_DENYWR); }
 
 // A 32-bit query would wrap past 4 GiB and name the wrong byte; a position
 // beyond what _lseek can reach fails instead.

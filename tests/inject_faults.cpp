@@ -13,7 +13,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 bool fault_is(const char *name)
 {
