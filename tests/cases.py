@@ -9,7 +9,7 @@ they stand.
 """
 
 import random
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 ALREADY = "The checksum is already correct."
 WRONG = "The checksum was wrong."
@@ -44,7 +44,6 @@ class Case:
     after: dict = None    # name -> bytes expected afterwards; None: as before
     readonly: tuple = ()  # names made truly unwritable, even for root
     builds: frozenset = ALL_BUILDS
-    extra: dict = field(default_factory=dict)
 
 
 def image_with_sum(size, total, seed):

@@ -15,7 +15,6 @@ import argparse
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -59,28 +58,7 @@ def run_all(build, program, directory, names, options):
         return [runner.run(directory, cases.Run([name], None, None)) for name in names]
     if build == "dos":
         return runners.DosboxRunner(program).run_batch(directory, names)
-    # One cmd batch: each run's output and status go to files beside the images.
-    scratch = tempfile.mkdtemp(prefix="batch-", dir=os.path.dirname(directory))
-    try:
-        lines = ["@echo off"]
-        for number, name in enumerate(names):
-            out = runners.windows_path(os.path.join(scratch, "R%d" % number))
-            lines.append('"%s" %s > "%s.OUT"' % (runners.windows_path(program), name, out))
-            lines.append('echo %%ERRORLEVEL%% > "%s.ST"' % out)
-        batch = os.path.join(scratch, "RUN.BAT")
-        with open(batch, "wb") as file:
-            file.write(("\r\n".join(lines) + "\r\n").encode())
-        subprocess.run(["wine", "cmd", "/c", runners.windows_path(batch)], cwd=directory,
-                       env=runners.wine_environment(options.wineprefix),
-                       stdin=subprocess.DEVNULL, timeout=600)
-        results = []
-        for number in range(len(names)):
-            base = os.path.join(scratch, "R%d" % number)
-            with open(base + ".OUT", "rb") as out, open(base + ".ST", "rb") as status:
-                results.append((out.read(), int(status.read().strip())))
-        return results
-    finally:
-        shutil.rmtree(scratch)
+    return runners.WineRunner(program, options.wineprefix).run_batch(directory, names)
 
 
 def main():

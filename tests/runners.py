@@ -50,7 +50,7 @@ class WineRunner:
     """The Windows build, run by Wine in a prefix of the build tree's own."""
     newline = b"\r\n"
 
-    def __init__(self, program, prefix, helpers, wine="wine"):
+    def __init__(self, program, prefix, helpers=None, wine="wine"):
         self.program = os.path.abspath(program)
         self.env = wine_environment(prefix)
         self.helpers = helpers
@@ -58,32 +58,45 @@ class WineRunner:
 
     def run(self, directory, run):
         assert run.fault is None
-        command_line = run.command_line
-        scratch = None
         if run.hold:
             # Another program holds the image open while quillfen tries it.
             holder = os.path.join(self.helpers, "hold_open.exe")
             command = [self.wine, holder, run.hold, run.args[0],
                        '"%s" %s' % (windows_path(self.program), " ".join(run.args))]
-        elif command_line is None:
+        elif run.command_line is None:
             command = [self.wine, self.program] + run.args
         else:
             # cmd hands the program the command line as written in the batch
             # file, quotes and all; wine's own arguments would be re-quoted.
-            scratch = tempfile.mkdtemp(prefix="cmd-", dir=os.path.dirname(directory))
-            batch = os.path.join(scratch, "RUN.BAT")
-            with open(batch, "wb") as out:
-                out.write(b'@echo off\r\n"%s" %s\r\nexit %%ERRORLEVEL%%\r\n' % (
-                    windows_path(self.program).encode(), command_line.encode()))
-            command = [self.wine, "cmd", "/c", windows_path(batch)]
-        try:
-            done = subprocess.run(command, cwd=directory, env=self.env,
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                  timeout=TIMEOUT)
-        finally:
-            if scratch:
-                shutil.rmtree(scratch)
+            return self.run_batch(directory, [run.command_line])[0]
+        done = subprocess.run(command, cwd=directory, env=self.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, timeout=TIMEOUT)
         return done.stdout, done.returncode
+
+    def run_batch(self, directory, lines):
+        """Runs every command line from one batch file, in one cmd; gives back
+        (stdout bytes, status) for each. The outputs go beside the directory."""
+        scratch = tempfile.mkdtemp(prefix="cmd-", dir=os.path.dirname(os.path.abspath(directory)))
+        try:
+            text = ["@echo off"]
+            for number, line in enumerate(lines):
+                out = windows_path(os.path.join(scratch, "R%d" % number))
+                text.append('"%s" %s > "%s.OUT"' % (windows_path(self.program), line, out))
+                text.append('echo %%ERRORLEVEL%% > "%s.ST"' % out)
+            batch = os.path.join(scratch, "RUN.BAT")
+            with open(batch, "wb") as file:
+                file.write(("\r\n".join(text) + "\r\n").encode())
+            subprocess.run([self.wine, "cmd", "/c", windows_path(batch)], cwd=directory,
+                           env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           timeout=TIMEOUT * max(1, len(lines) // 10))
+            results = []
+            for number in range(len(lines)):
+                base = os.path.join(scratch, "R%d" % number)
+                with open(base + ".OUT", "rb") as out, open(base + ".ST", "rb") as status:
+                    results.append((out.read(), int(status.read().strip())))
+            return results
+        finally:
+            shutil.rmtree(scratch)
 
 
 DOSBOX_CONFIG = """\
