@@ -36,6 +36,9 @@ def split_on_host(program, table):
 
 
 def split_under_wine(program, prefix, table):
+    """One batch, its output read from cmd's pipe between separator lines:
+    a redirection after a line with an odd number of quotes would be taken
+    as part of the last argument, so WineRunner.run_batch cannot be used."""
     with tempfile.TemporaryDirectory() as directory:
         batch = os.path.join(directory, "SPLIT.BAT")
         lines = ["@echo off"]

@@ -18,6 +18,7 @@ import sys
 import tempfile
 
 import cases
+import runners
 
 TIMEOUT = 60
 
@@ -26,10 +27,8 @@ def expected(*lines):
     return b"".join(text.encode() + b"\n" for text in cases.BANNER + list(lines))
 
 
-def run(program, args, directory, **extra):
-    done = subprocess.run([program] + args, cwd=directory, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, timeout=TIMEOUT, **extra)
-    return done.stdout, done.returncode
+def run(program, args, directory):
+    return runners.HostRunner(program).run(directory, cases.Run(args, None, None))
 
 
 def read(path):

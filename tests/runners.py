@@ -75,7 +75,9 @@ class WineRunner:
 
     def run_batch(self, directory, lines):
         """Runs every command line from one batch file, in one cmd; gives back
-        (stdout bytes, status) for each. The outputs go beside the directory."""
+        (stdout bytes, status) for each. The outputs go beside the directory.
+        Each line's double quotes must pair up: cmd takes a redirection after
+        an open quote as part of the argument."""
         scratch = tempfile.mkdtemp(prefix="cmd-", dir=os.path.dirname(os.path.abspath(directory)))
         try:
             text = ["@echo off"]

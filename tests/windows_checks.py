@@ -28,21 +28,15 @@ def imports(objdump, program):
 
 
 def redirect(prefix, program, work):
+    """cmd sends the output to a file: every line ends in CR LF there too."""
     directory = tempfile.mkdtemp(prefix="redirect-", dir=work)
     with open(os.path.join(directory, "IMAGE.BIN"), "wb") as out:
         out.write(b"\x01\x02\x03")
-    with open(os.path.join(directory, "RUN.BAT"), "wb") as out:
-        out.write(b'@echo off\r\n"%s" IMAGE.BIN > OUT.TXT\r\nexit %%ERRORLEVEL%%\r\n'
-                  % runners.windows_path(program).encode())
-    done = subprocess.run(["wine", "cmd", "/c", "RUN.BAT"], cwd=directory,
-                          env=runners.wine_environment(prefix), stdin=subprocess.DEVNULL,
-                          timeout=runners.TIMEOUT)
-    with open(os.path.join(directory, "OUT.TXT"), "rb") as got:
-        text = got.read()
+    text, status = runners.WineRunner(program, prefix).run_batch(directory, ["IMAGE.BIN"])[0]
     want = b"".join(line.encode() + b"\r\n" for line in cases.BANNER + [cases.WRONG])
-    print("status", done.returncode, "output", text)
+    print("status", status, "output", text)
     shutil.rmtree(directory)
-    return done.returncode == 1 and text == want
+    return status == 1 and text == want
 
 
 def large(prefix, program, work):
