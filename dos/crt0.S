@@ -11,32 +11,31 @@
 _start:
         // The CPU check, in 8086 instructions: FLAGS bits 12-15 cannot be
         // cleared on an 8086 or 8088, and cannot be set in real mode on an
-        // 80286. The program is 32-bit code with 16-bit defaults.
+        // 80286. The flags are put back as they were: IF, and what a V86
+        // monitor keeps. The program is 32-bit code with 16-bit defaults.
         pushf
         pop     %ax
         mov     %ax, %cx
-        and     $0x0fff, %ax
+        and     $0x0f, %ah
         push    %ax
         popf
         pushf
         pop     %ax
-        and     $0xf000, %ax
-        cmp     $0xf000, %ax
-        je      too_old
-        mov     %cx, %ax
-        or      $0xf000, %ax
+        cmp     $0xf0, %ah
+        jae     too_old
+        or      $0xf0, %ah
         push    %ax
         popf
         pushf
         pop     %ax
-        test    $0xf000, %ax
+        test    $0xf0, %ah
         jz      too_old
         push    %cx
         popf
 
         // ES = the data group; C++ addresses the stack through ESP.
-        mov     %ss, %ax
-        mov     %ax, %es
+        push    %ss
+        pop     %es
         movzwl  %sp, %esp
         cld
 
@@ -53,15 +52,15 @@ _start:
         mov     $128, %cx
         rep movsb
 
-        mov     %es, %ax
-        mov     %ax, %ds
+        push    %es
+        pop     %ds
         calll   dos_start
         mov     $0x4c, %ah              // end the process, status in AL
         int     $0x21
 
 too_old:
-        mov     %ss, %ax
-        mov     %ax, %ds
+        push    %ss
+        pop     %ds
         mov     $old_processor, %dx
         mov     $0x09, %ah              // print the $-terminated line
         int     $0x21

@@ -3,6 +3,9 @@
 #ifndef QUILLFEN_DOS_START_H
 #define QUILLFEN_DOS_START_H
 
+// Sets standard output up as a text stream on handle 1.
+void open_standard_output();
+
 // The exit processing's part: writes out what standard output holds.
 void flush_standard_output();
 

@@ -11,7 +11,6 @@
 #include "text_stream.h"
 
 static text_stream standard_output;
-static bool device_known;
 
 // Function 4400h: BX = handle; DX = device information, bit 7 set for a
 // device. A failed call counts as a file.
@@ -24,12 +23,10 @@ static bool is_device(int handle)
 // A failed write of standard output changes nothing for the tool.
 void text_write(const char *bytes, unsigned count) { write(1, bytes, count); }
 
+void open_standard_output() { standard_output.by_line = is_device(1); }
+
 int printf(const char *format, ...)
 {
-    if (!device_known) {
-        standard_output.by_line = is_device(1);
-        device_known = true;
-    }
     text_put(standard_output, format);
     return 0;
 }
