@@ -5,7 +5,7 @@
 Each case lays out files in a fresh directory, runs the program once or more
 there, and states what each run prints after the banner, its exit status, and
 what the files hold afterwards. File names are 8.3 so that DOS sees them as
-they stand.
+they stand, but where a long name is the point.
 """
 
 import random
@@ -18,10 +18,13 @@ NO_OPEN = "Can't open the stupid file for writing."
 EMPTY = "The file is fucking empty."
 NO_READ = "Can't read the stupid file."
 NO_WRITE = "Can't write the stupid file."
+OLD_CPU = "Needs an 80386 or later."
 
 BANNER = ["Quillfen v0.1", "by the Quillfen developers", ""]
 
-ALL_BUILDS = frozenset({"host", "windows", "dos"})
+# "dosbox-x" is the DOS build under the second DOS, DOSBox-X.
+ALL_BUILDS = frozenset({"host", "windows", "dos", "dosbox-x"})
+DOS = frozenset({"dos", "dosbox-x"})
 
 DIRECTORY = object()  # a file entry that is a directory instead
 
@@ -34,6 +37,8 @@ class Run:
     command_line: str = None  # a raw command line, where quoting is the point
     fault: str = None     # an injected failure (host build only)
     hold: str = None      # how another program holds the image (Windows only)
+    closed_stdout: str = None  # how a parent starts it without standard output
+    banner: bool = True   # whether the banner comes before the line
 
 
 @dataclass
@@ -44,6 +49,7 @@ class Case:
     after: dict = None    # name -> bytes expected afterwards; None: as before
     readonly: tuple = ()  # names made truly unwritable, even for root
     builds: frozenset = ALL_BUILDS
+    machine: dict = None  # DOSBox-X settings (cputype, lfn) the case needs
 
 
 def image_with_sum(size, total, seed):
@@ -116,9 +122,9 @@ CASES = [
 # Quoting goes through a real command line, which only Windows and DOS have.
 CASES += [
     Case("blank_quoted_dos", {"A": b"\x01", "B": b"\x02"},
-         [Run(None, 3, NO_OPEN, command_line='"A B"')], builds=frozenset({"dos"})),
+         [Run(None, 3, NO_OPEN, command_line='"A B"')], builds=DOS),
     Case("blank_unquoted_dos", {"A": b"\x01", "B": b"\x02"},
-         [Run(None, 2, NO_NAME, command_line="A B")], builds=frozenset({"dos"})),
+         [Run(None, 2, NO_NAME, command_line="A B")], builds=DOS),
     Case("blank_quoted_windows", {"MY ROM.BIN": b"\x01\x02\x03"},
          [Run(None, 1, WRONG, command_line='"MY ROM.BIN"')],
          {"MY ROM.BIN": b"\x01\x02\xfd"}, builds=frozenset({"windows"})),
@@ -137,6 +143,45 @@ CASES += [
          builds=frozenset({"windows"})),
     Case("held_for_reading", {IMG: SHARED}, [Run([IMG], 1, WRONG, hold="read-shared")],
          {IMG: repaired(SHARED)}, builds=frozenset({"windows"})),
+]
+
+# A parent starts the program with standard output closed (DOS), or with
+# no standard output handle at all (Windows: INVALID_HANDLE_VALUE, NULL). The
+# image must not take the closed handle's place: it ends exactly repaired or
+# exactly unchanged, with the status it would have had, and the output goes
+# nowhere.
+CASES += [
+    Case("stdout_%s_%s" % (way, sum_name), {IMG: image},
+         [Run([IMG], status, None, closed_stdout=way)], {IMG: after}, builds=builds)
+    for way, builds in [("closed", DOS), ("invalid", frozenset({"windows"})),
+                        ("null", frozenset({"windows"}))]
+    for sum_name, image, status, after in [("wrong", b"\x01\x02\x03", 1, b"\x01\x02\xfd"),
+                                           ("right", b"\x01\x02\xfd", 0, b"\x01\x02\xfd")]
+]
+
+# What real DOS machines have and DOSBox 0.74 has not, under DOSBox-X: an
+# 8086 and an 80286, which the program refuses before it opens anything, and
+# long file names (function 716Ch), or their absence, where the short-name
+# open (3Dh) takes over.
+LONG = "Long Image Name.rom"
+CASES += [
+    Case("cpu_" + cputype, {IMG: b"\x01\x02\x03"}, [Run([IMG], 7, OLD_CPU, banner=False)],
+         builds=frozenset({"dosbox-x"}), machine={"cputype": cputype})
+    for cputype in ("8086", "286")
+]
+CASES += [
+    Case("long_name_quoted", {LONG: b"\x01\x02\x03"},
+         [Run(None, 1, WRONG, command_line='"%s"' % LONG)], {LONG: b"\x01\x02\xfd"},
+         builds=frozenset({"dosbox-x"}), machine={"lfn": True}),
+    Case("long_name_unquoted", {LONG: b"\x01\x02\x03"},
+         [Run(None, 2, NO_NAME, command_line=LONG)],
+         builds=frozenset({"dosbox-x"}), machine={"lfn": True}),
+    Case("long_name_without_lfn", {LONG: b"\x01\x02\x03"},
+         [Run(None, 3, NO_OPEN, command_line='"%s"' % LONG)],
+         builds=frozenset({"dosbox-x"}), machine={"lfn": False}),
+    Case("short_name_without_lfn", {IMG: b"\x01\x02\x03"},
+         [Run([IMG], 1, WRONG)], {IMG: b"\x01\x02\xfd"},
+         builds=frozenset({"dosbox-x"}), machine={"lfn": False}),
 ]
 
 # Failures injected into the host build's system calls: the image must stay

@@ -8,8 +8,8 @@ minus the sum of the ones before it), not from the tool's code.
 
 Sizes cover every block boundary (511, 512, 513, 1023, 1024, 1025, ...) and
 random lengths up to a few thousand bytes, each with a sum of 0 and not 0.
-All images of a run go through the build at once: one DOSBox start, one
-cmd batch under Wine."""
+All images of a run go through the build at once: one start of DOSBox or
+DOSBox-X, one cmd batch under Wine."""
 
 import argparse
 import os
@@ -58,12 +58,14 @@ def run_all(build, program, directory, names, options):
         return [runner.run(directory, cases.Run([name], None, None)) for name in names]
     if build == "dos":
         return runners.DosboxRunner(program).run_batch(directory, names)
+    if build == "dosbox-x":
+        return runners.DosboxXRunner(program).run_batch(directory, names)
     return runners.WineRunner(program, options.wineprefix).run_batch(directory, names)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--build", required=True, choices=["host", "windows", "dos"])
+    parser.add_argument("--build", required=True, choices=sorted(cases.ALL_BUILDS))
     parser.add_argument("--program", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--seed", type=int, default=2026)

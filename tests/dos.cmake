@@ -1,12 +1,34 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-# The DOS build under DOSBox.
-quillfen_add_case_table(dos dos $<TARGET_FILE:quillfen16>)
-quillfen_add_differential(dos $<TARGET_FILE:quillfen16>)
+# The DOS build under DOSBox 0.74, and under DOSBox-X for what DOSBox 0.74
+# lacks: processors older than the 80386 and long file names.
+
+# DOS programs that the tests run beside the tool.
+quillfen_dos_program(no_stdout nostdout dos/no_stdout.cpp)
+quillfen_dos_program(save_screen savescr dos/save_screen.cpp)
+set(helpers ${CMAKE_CURRENT_BINARY_DIR})
+
+quillfen_add_case_table(dos dos $<TARGET_FILE:quillfen16> --helpers ${helpers})
+quillfen_add_differential(dos dos $<TARGET_FILE:quillfen16>)
 
 add_test(NAME dos.header
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dos_header.py
     $<TARGET_FILE:quillfen16> ${PROJECT_BINARY_DIR}/dos/quillf16.map)
 
 quillfen_add_package_check(dos $<TARGET_FILE:quillfen16>)
-quillfen_add_case_table(dos.unpacked dos ${CMAKE_CURRENT_BINARY_DIR}/unpacked/QUILLF16.EXE)
+quillfen_add_case_table(dos.unpacked dos ${CMAKE_CURRENT_BINARY_DIR}/unpacked/QUILLF16.EXE
+  --helpers ${helpers})
+
+# DOSBox-X (tests/dosbox_x.js, from npm): the whole table and the
+# differential test on an 80386 with long file names, and the cases that
+# need an 8086, an 80286 or no long file names.
+quillfen_add_case_table(dos.dosbox-x dosbox-x $<TARGET_FILE:quillfen16> --helpers ${helpers})
+quillfen_add_differential(dos.dosbox-x dosbox-x $<TARGET_FILE:quillfen16>)
+quillfen_label_tests("^dos\\.dosbox-x\\." dosbox-x)
+
+# The console: standard output not redirected, read back from the screen.
+add_test(NAME dos.console
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/console.py dos
+    $<TARGET_FILE:quillfen16> ${CMAKE_CURRENT_BINARY_DIR}/cases $<TARGET_FILE:save_screen>)
+set_tests_properties(dos.console PROPERTIES LABELS "console;dos")
+quillfen_label_tests("^dos\\.(dosbox-x\\.)?stdout_" console)

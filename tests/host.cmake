@@ -7,7 +7,7 @@ target_link_libraries(inject_faults PRIVATE ${CMAKE_DL_LIBS})
 
 quillfen_add_case_table(host host $<TARGET_FILE:quillfen>
   --interposer $<TARGET_FILE:inject_faults>)
-quillfen_add_differential(host $<TARGET_FILE:quillfen>)
+quillfen_add_differential(host host $<TARGET_FILE:quillfen>)
 
 # The DOS runtime's pure parts, built for the host.
 set(dos_runtime ${PROJECT_SOURCE_DIR}/dos)

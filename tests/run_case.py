@@ -19,19 +19,26 @@ import runners
 OLD_TIME = 1_000_000_000_000_000_000  # ns; a repair shows as a newer time
 
 
-def make_runner(options):
+def make_runner(options, case):
     if options.build == "host":
         return runners.HostRunner(options.program, options.interposer)
     if options.build == "windows":
         return runners.WineRunner(options.program, options.wineprefix, options.helpers)
     if options.build == "dos":
-        return runners.DosboxRunner(options.program)
+        return runners.DosboxRunner(options.program, options.helpers)
+    if options.build == "dosbox-x":
+        return runners.DosboxXRunner(options.program, options.helpers, **(case.machine or {}))
     raise SystemExit("unknown build " + options.build)
 
 
-def expected_output(newline, line):
-    lines = line if isinstance(line, list) else [line]
-    return b"".join(text.encode() + newline for text in cases.BANNER + lines)
+def expected_output(newline, run):
+    """The exact bytes a run prints; nothing when it has no standard output."""
+    if run.closed_stdout is not None:
+        return b""
+    lines = run.line if isinstance(run.line, list) else [run.line]
+    if run.banner:
+        lines = cases.BANNER + lines
+    return b"".join(text.encode() + newline for text in lines)
 
 
 def lay_out(directory, files):
@@ -94,7 +101,7 @@ def run_case(case, runner, work):
                 stdout, status = runner.run(directory, run)
                 after = snapshot(directory)
                 label = "run %d" % number
-                want = expected_output(runner.newline, run.line)
+                want = expected_output(runner.newline, run)
                 if stdout != want:
                     failures.append("%s: output %r, expected %r" % (label, stdout, want))
                 if status != run.status:
@@ -128,18 +135,18 @@ def run_case(case, runner, work):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--build", required=True, choices=["host", "windows", "dos"])
+    parser.add_argument("--build", required=True, choices=sorted(cases.ALL_BUILDS))
     parser.add_argument("--program", required=True)
     parser.add_argument("--case", required=True)
     parser.add_argument("--work", required=True, help="where the case directories go")
     parser.add_argument("--interposer", help="fault-injection library (host)")
     parser.add_argument("--wineprefix", help="Wine prefix (windows)")
-    parser.add_argument("--helpers", help="where the test helpers are (windows)")
+    parser.add_argument("--helpers", help="where the test helpers are (windows, DOS)")
     options = parser.parse_args()
     case = cases.BY_NAME[options.case]
     assert options.build in case.builds
     os.makedirs(options.work, exist_ok=True)
-    failures, directory = run_case(case, make_runner(options), options.work)
+    failures, directory = run_case(case, make_runner(options, case), options.work)
     for failure in failures:
         print("FAIL %s [%s]: %s" % (case.name, options.build, failure))
     if failures:

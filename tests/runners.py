@@ -63,6 +63,11 @@ class WineRunner:
             holder = os.path.join(self.helpers, "hold_open.exe")
             command = [self.wine, holder, run.hold, run.args[0],
                        '"%s" %s' % (windows_path(self.program), " ".join(run.args))]
+        elif run.closed_stdout:
+            # A parent starts it with no standard output handle.
+            parent = os.path.join(self.helpers, "no_stdout.exe")
+            command = [self.wine, parent, run.closed_stdout,
+                       '"%s" %s' % (windows_path(self.program), " ".join(run.args))]
         elif run.command_line is None:
             command = [self.wine, self.program] + run.args
         else:
@@ -146,21 +151,135 @@ ipx=false
 HIGHEST_STATUS = 9
 
 
-def dos_batch(lines, outputs):
-    """A batch file running each command line with its output redirected to
-    the named file, and its status recorded beside it by IF ERRORLEVEL."""
-    text = ["@ECHO OFF", "C:"]
-    for number, (line, output) in enumerate(zip(lines, outputs)):
-        text.append("D:\\QUILLF16.EXE %s > D:\\%s.OUT" % (line, output))
-        text.append("IF ERRORLEVEL %d GOTO R%dSX" % (HIGHEST_STATUS + 1, number))
-        for status in range(HIGHEST_STATUS, -1, -1):
-            text.append("IF ERRORLEVEL %d GOTO R%dS%d" % (status, number, status))
-        for status in list(range(HIGHEST_STATUS + 1)) + ["X"]:
-            text.append(":R%dS%s" % (number, status))
-            text.append("ECHO %s> D:\\%s.ST" % (status, output))
-            text.append("GOTO R%dEND" % number)
-        text.append(":R%dEND" % number)
-    return ("\r\n".join(text) + "\r\n").encode()
+def record_status(number, output):
+    """Batch lines that write the status of the command before them to
+    D:\<output>.ST. IF ERRORLEVEL n is true for status n or above; neither
+    DOS shell here expands %ERRORLEVEL%."""
+    text = ["IF ERRORLEVEL %d GOTO R%dSX" % (HIGHEST_STATUS + 1, number)]
+    for status in range(HIGHEST_STATUS, -1, -1):
+        text.append("IF ERRORLEVEL %d GOTO R%dS%d" % (status, number, status))
+    for status in list(range(HIGHEST_STATUS + 1)) + ["X"]:
+        text.append(":R%dS%s" % (number, status))
+        text.append("ECHO %s> D:\\%s.ST" % (status, output))
+        text.append("GOTO R%dEND" % number)
+    text.append(":R%dEND" % number)
+    return text
+
+
+def dos_batch(commands):
+    """Batch lines running each command with its output redirected to
+    D:\Rn.OUT and its status recorded in D:\Rn.ST."""
+    text = []
+    for number, command in enumerate(commands):
+        text.append("%s > D:\\R%d.OUT" % (command, number))
+        text += record_status(number, "R%d" % number)
+    return text
+
+
+def read_status(files, output):
+    status = files[output + ".ST"].strip().decode()
+    return int(status) if status != "X" else 256
+
+
+class DosRunner:
+    """The DOS build in a DOS emulator: the case's directory is C:, and the
+    program, its helpers and the batch file that runs them are on D:. Each
+    emulator says how it starts (start)."""
+    newline = b"\r\n"
+    program_path = "D:\\QUILLF16.EXE"
+
+    def __init__(self, program, helpers=None):
+        self.program = os.path.abspath(program)
+        self.helpers = helpers
+
+    def run_script(self, directory, lines, tools=()):
+        """Runs the batch lines in one start of the emulator, with the given
+        programs beside QUILLF16.EXE on D: (under their base names, in upper
+        case); gives back every file on D: afterwards, name -> bytes."""
+        directory = os.path.abspath(directory)
+        scratch = tempfile.mkdtemp(prefix="dos-", dir=os.path.dirname(directory))
+        try:
+            shutil.copy(self.program, os.path.join(scratch, "QUILLF16.EXE"))
+            for tool in tools:
+                shutil.copy(tool, os.path.join(scratch, os.path.basename(tool).upper()))
+            text = ["@ECHO OFF", "C:"] + list(lines)
+            with open(os.path.join(scratch, "RUN.BAT"), "wb") as out:
+                out.write(("\r\n".join(text) + "\r\n").encode())
+            self.start(directory, scratch)
+            files = {}
+            for name in os.listdir(scratch):
+                if os.path.isdir(os.path.join(scratch, name)):
+                    continue  # the emulator's own
+                with open(os.path.join(scratch, name), "rb") as got:
+                    files[name] = got.read()
+            return files
+        finally:
+            shutil.rmtree(scratch)
+
+    def run_commands(self, directory, commands, tools=()):
+        """Runs each batch command in one start of the emulator; gives back
+        (stdout bytes, status) for each."""
+        files = self.run_script(directory, dos_batch(commands), tools)
+        return [(files["R%d.OUT" % number], read_status(files, "R%d" % number))
+                for number in range(len(commands))]
+
+    def run_batch(self, directory, lines):
+        """Runs the program with every command line in one start of the
+        emulator; gives back (stdout bytes, status) for each."""
+        return self.run_commands(directory, ["%s %s" % (self.program_path, line)
+                                             for line in lines])
+
+    def run(self, directory, run):
+        assert run.fault is None and run.hold is None
+        line = run.command_line if run.command_line is not None else " ".join(run.args)
+        if run.closed_stdout is None:
+            return self.run_batch(directory, [line])[0]
+        # A parent that has closed its standard output runs the program.
+        parent = os.path.join(self.helpers, "nostdout.exe")
+        command = "D:\\NOSTDOUT.EXE %s %s" % (self.program_path, line)
+        return self.run_commands(directory, [command], [parent])[0]
+
+
+DOSBOX_CONFIG = """\
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=4
+[render]
+frameskip=0
+[cpu]
+core=normal
+cputype=auto
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+mididevice=none
+[joystick]
+joysticktype=none
+[serial]
+serial1=disabled
+serial2=disabled
+serial3=disabled
+serial4=disabled
+[dos]
+xms=true
+ems=false
+umb=false
+[ipx]
+ipx=false
+"""
 
 
 def dosbox_environment(home):
@@ -169,47 +288,56 @@ def dosbox_environment(home):
     return env
 
 
-class DosboxRunner:
-    """The DOS build under DOSBox: the case's directory is C:, the program and
-    the batch file that runs it are on D:."""
-    newline = b"\r\n"
+class DosboxRunner(DosRunner):
+    """DOSBox 0.74, from Debian, headless: C: and D: are host directories."""
 
-    def __init__(self, program, dosbox="dosbox"):
-        self.program = os.path.abspath(program)
+    def __init__(self, program, helpers=None, dosbox="dosbox"):
+        super().__init__(program, helpers)
         self.dosbox = dosbox
 
-    def run_batch(self, directory, lines):
-        """Runs every command line in one DOSBox start; gives back
-        (stdout bytes, status) for each."""
-        directory = os.path.abspath(directory)
-        scratch = tempfile.mkdtemp(prefix="dosbox-", dir=os.path.dirname(directory))
-        try:
-            shutil.copy(self.program, os.path.join(scratch, "QUILLF16.EXE"))
-            outputs = ["R%d" % number for number in range(len(lines))]
-            with open(os.path.join(scratch, "RUN.BAT"), "wb") as out:
-                out.write(dos_batch(lines, outputs))
-            config = os.path.join(scratch, "dosbox.conf")
-            with open(config, "w") as out:
-                out.write(DOSBOX_CONFIG)
-            command = [self.dosbox, "-conf", config, "-noconsole",
-                       "-c", "mount c \"%s\"" % directory,
-                       "-c", "mount d \"%s\"" % scratch,
-                       "-c", "call d:\\run.bat", "-c", "exit"]
-            subprocess.run(command, cwd=scratch, env=dosbox_environment(scratch),
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=TIMEOUT, check=True)
-            results = []
-            for output in outputs:
-                with open(os.path.join(scratch, output + ".OUT"), "rb") as got:
-                    stdout = got.read()
-                with open(os.path.join(scratch, output + ".ST"), "rb") as got:
-                    status = got.read().strip().decode()
-                results.append((stdout, int(status) if status != "X" else 256))
-            return results
-        finally:
-            shutil.rmtree(scratch)
+    def start(self, directory, scratch):
+        config = os.path.join(scratch, "dosbox.conf")
+        with open(config, "w") as out:
+            out.write(DOSBOX_CONFIG)
+        command = [self.dosbox, "-conf", config, "-noconsole",
+                   "-c", "mount c \"%s\"" % directory,
+                   "-c", "mount d \"%s\"" % scratch,
+                   "-c", "call d:\\run.bat", "-c", "exit"]
+        subprocess.run(command, cwd=scratch, env=dosbox_environment(scratch),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=TIMEOUT, check=True)
+        os.remove(config)
 
-    def run(self, directory, run):
-        assert run.fault is None and run.hold is None
-        line = run.command_line if run.command_line is not None else " ".join(run.args)
-        return self.run_batch(directory, [line])[0]
+
+DOSBOX_X_DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox_x.js")
+
+
+class DosboxXRunner(DosRunner):
+    """DOSBox-X, the WebAssembly build of the npm package "emulators", run by
+    Node (dosbox_x.js), for the processor types and the long file names that
+    DOSBox 0.74 does not have."""
+
+    def __init__(self, program, helpers=None, cputype="386", lfn=True, node="node"):
+        super().__init__(program, helpers)
+        self.cputype = cputype
+        self.lfn = lfn
+        self.node = node
+
+    def start(self, directory, scratch):
+        config = scratch + ".conf"
+        with open(config, "w") as out:
+            out.write("[cpu]\ncore=normal\ncputype=%s\ncycles=max\n"
+                      "[dos]\nlfn=%s\n"
+                      "[autoexec]\nmount c c\nmount d d\nc:\ncall d:\\run.bat\nexit\n"
+                      % (self.cputype, "true" if self.lfn else "false"))
+        try:
+            # The session runs inside one call of Node's: on the time limit,
+            # subprocess kills Node by its process id.
+            done = subprocess.run([self.node, DOSBOX_X_DRIVER, config, directory, scratch],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, timeout=TIMEOUT)
+        finally:
+            os.remove(config)
+        if done.returncode != 0:
+            raise RuntimeError("DOSBox-X failed (status %d):\n%s"
+                               % (done.returncode, done.stdout.decode(errors="replace")[-3000:]))

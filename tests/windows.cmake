@@ -4,6 +4,7 @@
 # the import table and the 2 GiB boundary.
 add_executable(hold_open windows/hold_open.cpp)
 add_executable(show_arguments windows/show_arguments.cpp)
+add_executable(no_stdout windows/no_stdout.cpp)
 
 set(prefix ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
 set(work ${CMAKE_CURRENT_BINARY_DIR}/cases)
@@ -22,13 +23,19 @@ quillfen_add_case_table(windows windows $<TARGET_FILE:quillfen>
 quillfen_add_package_check(windows $<TARGET_FILE:quillfen>)
 quillfen_add_case_table(windows.unpacked windows ${CMAKE_CURRENT_BINARY_DIR}/unpacked/quillfen.exe
   --wineprefix ${prefix} --helpers $<TARGET_FILE_DIR:hold_open>)
-quillfen_add_differential(windows $<TARGET_FILE:quillfen> --wineprefix ${prefix})
+quillfen_add_differential(windows windows $<TARGET_FILE:quillfen> --wineprefix ${prefix})
 
 add_test(NAME windows.imports COMMAND ${checks} imports ${CMAKE_OBJDUMP} $<TARGET_FILE:quillfen>)
 add_test(NAME windows.redirect COMMAND ${checks} redirect ${prefix} $<TARGET_FILE:quillfen> ${work})
 add_test(NAME windows.large COMMAND ${checks} large ${prefix} $<TARGET_FILE:quillfen> ${work})
 set_tests_properties(windows.large PROPERTIES LABELS "large;windows" TIMEOUT 1800)
 
+# The console: quillfen.exe in a real terminal, read back from the screen.
+add_test(NAME windows.console
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/console.py windows ${prefix}
+    $<TARGET_FILE:quillfen> ${work})
+set_tests_properties(windows.console PROPERTIES LABELS "console;windows")
+quillfen_label_tests("^windows\\.stdout_" console)
 
 # The runtime's own split of the table of command lines, which the DOS
 # start-up's splitter must match.
