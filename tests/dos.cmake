@@ -19,6 +19,8 @@ quillfen_add_package_check(dos $<TARGET_FILE:quillfen16>)
 quillfen_add_case_table(dos.unpacked dos ${CMAKE_CURRENT_BINARY_DIR}/unpacked/QUILLF16.EXE
   --helpers ${helpers})
 
+quillfen_add_firmware(dos $<TARGET_FILE:quillfen16> "boot;mkrom;debian-roms" --helpers ${helpers})
+
 # DOSBox-X (tests/dosbox_x.js, from npm): the whole table and the
 # differential test on an 80386 with long file names, and the cases that
 # need an 8086, an 80286 or no long file names.

@@ -49,3 +49,8 @@ endforeach()
 set_tests_properties(host.large PROPERTIES LABELS "large;host" TIMEOUT 900)
 
 quillfen_add_package_check(host $<TARGET_FILE:quillfen>)
+quillfen_add_firmware(host $<TARGET_FILE:quillfen> "boot;make;cmake;debian-roms")
+# What the README shows of the example's recipes is the example's own text.
+add_test(NAME host.readme_recipes
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/readme_recipes.py)
+set_tests_properties(host.readme_recipes PROPERTIES LABELS "firmware;host")

@@ -78,74 +78,40 @@ class WineRunner:
                               stdout=subprocess.PIPE, timeout=TIMEOUT)
         return done.stdout, done.returncode
 
-    def run_batch(self, directory, lines):
-        """Runs every command line from one batch file, in one cmd; gives back
-        (stdout bytes, status) for each. The outputs go beside the directory.
-        Each line's double quotes must pair up: cmd takes a redirection after
-        an open quote as part of the argument."""
+    def run_script(self, directory, lines, timeout=TIMEOUT):
+        """Runs the lines as one batch file in one cmd, in the directory;
+        "{out}" in a line stands for a scratch folder beside the directory,
+        whose files are given back afterwards, name -> bytes."""
         scratch = tempfile.mkdtemp(prefix="cmd-", dir=os.path.dirname(os.path.abspath(directory)))
         try:
-            text = ["@echo off"]
-            for number, line in enumerate(lines):
-                out = windows_path(os.path.join(scratch, "R%d" % number))
-                text.append('"%s" %s > "%s.OUT"' % (windows_path(self.program), line, out))
-                text.append('echo %%ERRORLEVEL%% > "%s.ST"' % out)
+            text = ["@echo off"] + [line.replace("{out}", windows_path(scratch)) for line in lines]
             batch = os.path.join(scratch, "RUN.BAT")
             with open(batch, "wb") as file:
                 file.write(("\r\n".join(text) + "\r\n").encode())
             subprocess.run([self.wine, "cmd", "/c", windows_path(batch)], cwd=directory,
                            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           timeout=TIMEOUT * max(1, len(lines) // 10))
-            results = []
-            for number in range(len(lines)):
-                base = os.path.join(scratch, "R%d" % number)
-                with open(base + ".OUT", "rb") as out, open(base + ".ST", "rb") as status:
-                    results.append((out.read(), int(status.read().strip())))
-            return results
+                           timeout=timeout)
+            files = {}
+            for name in os.listdir(scratch):
+                with open(os.path.join(scratch, name), "rb") as got:
+                    files[name] = got.read()
+            return files
         finally:
             shutil.rmtree(scratch)
 
+    def run_batch(self, directory, lines):
+        """Runs every command line from one batch file, in one cmd; gives back
+        (stdout bytes, status) for each. Each line's double quotes must pair
+        up: cmd takes a redirection after an open quote as part of the
+        argument."""
+        text = []
+        for number, line in enumerate(lines):
+            text.append('"%s" %s > "{out}\\R%d.OUT"' % (windows_path(self.program), line, number))
+            text.append('echo %%ERRORLEVEL%% > "{out}\\R%d.ST"' % number)
+        files = self.run_script(directory, text, TIMEOUT * max(1, len(lines) // 10))
+        return [(files["R%d.OUT" % number], int(files["R%d.ST" % number].strip()))
+                for number in range(len(lines))]
 
-DOSBOX_CONFIG = """\
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=4
-[render]
-frameskip=0
-[cpu]
-core=normal
-cputype=auto
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[midi]
-mpu401=none
-mididevice=none
-[joystick]
-joysticktype=none
-[serial]
-serial1=disabled
-serial2=disabled
-serial3=disabled
-serial4=disabled
-[dos]
-xms=true
-ems=false
-umb=false
-[ipx]
-ipx=false
-"""
 
 # Exit statuses above this show as "X": the tool has none.
 HIGHEST_STATUS = 9

@@ -30,6 +30,9 @@ add_test(NAME windows.redirect COMMAND ${checks} redirect ${prefix} $<TARGET_FIL
 add_test(NAME windows.large COMMAND ${checks} large ${prefix} $<TARGET_FILE:quillfen> ${work})
 set_tests_properties(windows.large PROPERTIES LABELS "large;windows" TIMEOUT 1800)
 
+quillfen_add_firmware(windows $<TARGET_FILE:quillfen> "boot;make;mkrom;debian-roms"
+  --wineprefix ${prefix})
+
 # The console: quillfen.exe in a real terminal, read back from the screen.
 add_test(NAME windows.console
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/console.py windows ${prefix}
