@@ -49,6 +49,17 @@ endforeach()
 set_tests_properties(host.large PROPERTIES LABELS "large;host" TIMEOUT 900)
 
 quillfen_add_package_check(host $<TARGET_FILE:quillfen>)
+
+# The Debian package of debian/: built by dpkg-buildpackage (which runs the
+# tests above that need neither QEMU nor a package), judged by lintian,
+# installed and removed. It installs a system package, and runs alone.
+set(debian ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/debian_package.py)
+add_test(NAME host.debian_version COMMAND ${debian} version ${PROJECT_SOURCE_DIR})
+add_test(NAME host.debian_package
+  COMMAND ${debian} package ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/debian)
+set_tests_properties(host.debian_version PROPERTIES LABELS "debian;host")
+set_tests_properties(host.debian_package PROPERTIES LABELS "debian;package;host"
+  RUN_SERIAL TRUE TIMEOUT 1200)
 quillfen_add_firmware(host $<TARGET_FILE:quillfen> "boot;make;cmake;debian-roms")
 # What the README shows of the example's recipes is the example's own text.
 add_test(NAME host.readme_recipes
