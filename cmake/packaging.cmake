@@ -4,8 +4,8 @@
 # What each build installs and CPack bundles: for the host a .tar.gz of the
 # program and its man page; for Windows and DOS a .zip of the program, the
 # README and the man page as plain text, with CR LF line ends and, for DOS,
-# names in 8.3 upper case. Packages are reproducible: every time in them is
-# the source's date.
+# names in 8.3 upper case, and for DOS also the FreeDOS package QUILLFEN.ZIP.
+# Packages are reproducible: every time in them is the source's date.
 
 # The source's date: SOURCE_DATE_EPOCH if set, else the commit's time.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -50,6 +50,9 @@ else()
   quillfen_dos_texts(${PROJECT_BINARY_DIR}/README.TXT ${PROJECT_BINARY_DIR}/QUILLFEN.TXT)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME dos)
+  # For the FreeDOS package that package_finish.cmake writes.
+  set(CPACK_QUILLFEN_FREEDOS_PROGRAM ${PROJECT_BINARY_DIR}/quillf16.exe)
+  set(CPACK_QUILLFEN_FREEDOS_TEXTS ${PROJECT_BINARY_DIR}/README.TXT ${PROJECT_BINARY_DIR}/QUILLFEN.TXT)
 endif()
 
 set(CPACK_PACKAGE_NAME quillfen)

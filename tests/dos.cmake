@@ -34,3 +34,24 @@ add_test(NAME dos.console
     $<TARGET_FILE:quillfen16> ${CMAKE_CURRENT_BINARY_DIR}/cases $<TARGET_FILE:save_screen>)
 set_tests_properties(dos.console PROPERTIES LABELS "console;dos")
 quillfen_label_tests("^dos\\.(dosbox-x\\.)?stdout_" console)
+
+# The FreeDOS package, QUILLFEN.ZIP: its layout and LSM, its program running
+# the table under DOSBox, and its sources building the same program.
+set(freedos ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_freedos_package.py)
+set(freedos_package ${PROJECT_BINARY_DIR}/packages/QUILLFEN.ZIP)
+add_test(NAME dos.freedos.package
+  COMMAND ${freedos} layout ${freedos_package} ${CMAKE_CURRENT_BINARY_DIR}/freedos
+    $<TARGET_FILE:quillfen16> ${PROJECT_VERSION} ${source_date_epoch} ${PROJECT_SOURCE_DIR})
+add_test(NAME dos.freedos.sources
+  COMMAND ${freedos} sources ${freedos_package} ${CMAKE_CURRENT_BINARY_DIR}/freedos-sources
+    $<TARGET_FILE:quillfen16> ${source_date_epoch})
+set_tests_properties(dos.freedos.package PROPERTIES FIXTURES_SETUP freedos LABELS package)
+set_tests_properties(dos.freedos.sources PROPERTIES LABELS package)
+quillfen_add_case_table(dos.freedos dos ${CMAKE_CURRENT_BINARY_DIR}/freedos/BIN/QUILLF16.EXE
+  --helpers ${helpers})
+get_property(tests DIRECTORY PROPERTY TESTS)
+foreach(test IN LISTS tests)
+  if(test MATCHES "^dos\\.freedos\\." AND NOT test MATCHES "^dos\\.freedos\\.(package|sources)$")
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED freedos)
+  endif()
+endforeach()
