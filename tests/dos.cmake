@@ -26,7 +26,6 @@ quillfen_add_firmware(dos $<TARGET_FILE:quillfen16> "boot;mkrom;debian-roms" --h
 # need an 8086, an 80286 or no long file names.
 quillfen_add_case_table(dos.dosbox-x dosbox-x $<TARGET_FILE:quillfen16> --helpers ${helpers})
 quillfen_add_differential(dos.dosbox-x dosbox-x $<TARGET_FILE:quillfen16>)
-quillfen_label_tests("^dos\\.dosbox-x\\." dosbox-x)
 
 # The console: standard output not redirected, read back from the screen.
 add_test(NAME dos.console
@@ -49,9 +48,4 @@ set_tests_properties(dos.freedos.package PROPERTIES FIXTURES_SETUP freedos LABEL
 set_tests_properties(dos.freedos.sources PROPERTIES LABELS package)
 quillfen_add_case_table(dos.freedos dos ${CMAKE_CURRENT_BINARY_DIR}/freedos/BIN/QUILLF16.EXE
   --helpers ${helpers})
-get_property(tests DIRECTORY PROPERTY TESTS)
-foreach(test IN LISTS tests)
-  if(test MATCHES "^dos\\.freedos\\." AND NOT test MATCHES "^dos\\.freedos\\.(package|sources)$")
-    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED freedos)
-  endif()
-endforeach()
+quillfen_require_fixture(freedos "^dos\\.freedos\\." "^dos\\.freedos\\.(package|sources)$")

@@ -47,9 +47,4 @@ add_test(NAME windows.command_lines
     $<TARGET_FILE:show_arguments> ${prefix})
 
 # Every Windows test runs in the prefix of this test run.
-get_property(tests DIRECTORY PROPERTY TESTS)
-foreach(test IN LISTS tests)
-  if(test MATCHES "^windows\\." AND NOT test MATCHES "^windows\\.prefix\\.")
-    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine)
-  endif()
-endforeach()
+quillfen_require_fixture(wine "^windows\\." "^windows\\.prefix\\.")

@@ -10,6 +10,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "child.h"
+
 int main(int argc, char **argv)
 {
     if (argc != 4)
@@ -30,13 +32,7 @@ int main(int argc, char **argv)
     STARTUPINFOA startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (!CreateProcessA(nullptr, argv[3], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return 103;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 104;
-    GetExitCodeProcess(process.hProcess, &status);
+    int status = run_child(argv[3], startup);
     CloseHandle(held);
-    return static_cast<int>(status);
+    return status;
 }

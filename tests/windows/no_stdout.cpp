@@ -10,6 +10,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "child.h"
+
 int main(int argc, char **argv)
 {
     if (argc != 3)
@@ -29,12 +31,5 @@ int main(int argc, char **argv)
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = output;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process;
-    if (!CreateProcessA(nullptr, argv[2], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return 103;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 104;
-    GetExitCodeProcess(process.hProcess, &status);
-    return static_cast<int>(status);
+    return run_child(argv[2], startup);
 }
