@@ -11,8 +11,8 @@
 _start:
         // The CPU check, in 8086 instructions: FLAGS bits 12-15 cannot be
         // cleared on an 8086 or 8088, and cannot be set in real mode on an
-        // 80286. The flags are put back as they were: IF, and what a V86
-        // monitor keeps. The program is 32-bit code with 16-bit defaults.
+        // 80286. Afterwards the flags are put back as they were. The program
+        // is 32-bit code with 16-bit defaults.
         pushf
         pop     %ax
         mov     %ax, %cx

@@ -119,7 +119,7 @@ HIGHEST_STATUS = 9
 
 def record_status(number, output):
     """Batch lines that write the status of the command before them to
-    D:\<output>.ST. IF ERRORLEVEL n is true for status n or above; neither
+    D:\\<output>.ST. IF ERRORLEVEL n is true for status n or above; neither
     DOS shell here expands %ERRORLEVEL%."""
     text = ["IF ERRORLEVEL %d GOTO R%dSX" % (HIGHEST_STATUS + 1, number)]
     for status in range(HIGHEST_STATUS, -1, -1):
@@ -134,7 +134,7 @@ def record_status(number, output):
 
 def dos_batch(commands):
     """Batch lines running each command with its output redirected to
-    D:\Rn.OUT and its status recorded in D:\Rn.ST."""
+    D:\\Rn.OUT and its status recorded in D:\\Rn.ST."""
     text = []
     for number, command in enumerate(commands):
         text.append("%s > D:\\R%d.OUT" % (command, number))
