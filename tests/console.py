@@ -46,8 +46,7 @@ def dos(program, work, save_screen):
     lines = ["CLS", "D:\\QUILLF16.EXE " + IMAGE] + runners.record_status(0, "R0") + [
         "D:\\SAVESCR.EXE D:\\SCREEN.DAT"]
     files = runners.DosboxRunner(program).run_script(directory, lines, [save_screen])
-    screen = files["SCREEN.DAT"][0::2].decode("cp437")
-    rows = [screen[row * 80:(row + 1) * 80].rstrip() for row in range(25)]
+    rows = runners.screen_rows(files["SCREEN.DAT"])
     status = runners.read_status(files, "R0")
     with open(os.path.join(directory, IMAGE), "rb") as got:
         image = got.read()

@@ -29,6 +29,7 @@ import tempfile
 import time
 
 import cases
+import run_case
 import runners
 
 EXAMPLE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
@@ -114,7 +115,8 @@ def make_runner(options):
 
 
 def output(runner, line):
-    return b"".join(text.encode() + runner.newline for text in cases.BANNER + [line])
+    """The exact bytes the build prints for this result line."""
+    return run_case.expected_output(runner.newline, cases.Run([], None, line))
 
 
 def check_boot(options, work):
@@ -248,8 +250,7 @@ def check_mkrom(options, work):
         runner = runners.DosboxRunner(options.program, options.helpers)
         files = runner.run_script(directory, lines, [
             batch, os.path.join(options.helpers, "savescr.exe")])
-        screen = files["SCREEN.DAT"][0::2].decode("cp437")
-        said = [screen[row * 80:(row + 1) * 80].rstrip() for row in range(25)]
+        said = runners.screen_rows(files["SCREEN.DAT"])
         statuses = [runners.read_status(files, "R0"), runners.read_status(files, "R1")]
     else:
         # Run as a build step runs it, by cmd /c: cmd's status is the batch's

@@ -34,6 +34,18 @@ class HostRunner:
         return done.stdout, done.returncode
 
 
+def read_files(directory):
+    """Every file of a folder, name -> bytes; its subfolders (an emulator's
+    own) are left out."""
+    files = {}
+    for name in os.listdir(directory):
+        path = os.path.join(directory, name)
+        if not os.path.isdir(path):
+            with open(path, "rb") as got:
+                files[name] = got.read()
+    return files
+
+
 def wine_environment(prefix):
     env = dict(os.environ)
     env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
@@ -61,13 +73,11 @@ class WineRunner:
         if run.hold:
             # Another program holds the image open while quillfen tries it.
             holder = os.path.join(self.helpers, "hold_open.exe")
-            command = [self.wine, holder, run.hold, run.args[0],
-                       '"%s" %s' % (windows_path(self.program), " ".join(run.args))]
+            command = [self.wine, holder, run.hold, run.args[0], self.command_line(run)]
         elif run.closed_stdout:
             # A parent starts it with no standard output handle.
             parent = os.path.join(self.helpers, "no_stdout.exe")
-            command = [self.wine, parent, run.closed_stdout,
-                       '"%s" %s' % (windows_path(self.program), " ".join(run.args))]
+            command = [self.wine, parent, run.closed_stdout, self.command_line(run)]
         elif run.command_line is None:
             command = [self.wine, self.program] + run.args
         else:
@@ -77,6 +87,10 @@ class WineRunner:
         done = subprocess.run(command, cwd=directory, env=self.env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, timeout=TIMEOUT)
         return done.stdout, done.returncode
+
+    def command_line(self, run):
+        """The command line with which a helper program starts quillfen."""
+        return '"%s" %s' % (windows_path(self.program), " ".join(run.args))
 
     def run_script(self, directory, lines, timeout=TIMEOUT):
         """Runs the lines as one batch file in one cmd, in the directory;
@@ -91,11 +105,7 @@ class WineRunner:
             subprocess.run([self.wine, "cmd", "/c", windows_path(batch)], cwd=directory,
                            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            timeout=timeout)
-            files = {}
-            for name in os.listdir(scratch):
-                with open(os.path.join(scratch, name), "rb") as got:
-                    files[name] = got.read()
-            return files
+            return read_files(scratch)
         finally:
             shutil.rmtree(scratch)
 
@@ -142,6 +152,13 @@ def dos_batch(commands):
     return text
 
 
+def screen_rows(dump):
+    """The 25 rows of text in a dump that SAVESCR.EXE wrote (a character and
+    its attribute per cell, 80 cells a row), blanks at their ends removed."""
+    text = dump[0::2].decode("cp437")
+    return [text[row * 80:(row + 1) * 80].rstrip() for row in range(25)]
+
+
 def read_status(files, output):
     status = files[output + ".ST"].strip().decode()
     return int(status) if status != "X" else 256
@@ -172,13 +189,7 @@ class DosRunner:
             with open(os.path.join(scratch, "RUN.BAT"), "wb") as out:
                 out.write(("\r\n".join(text) + "\r\n").encode())
             self.start(directory, scratch)
-            files = {}
-            for name in os.listdir(scratch):
-                if os.path.isdir(os.path.join(scratch, name)):
-                    continue  # the emulator's own
-                with open(os.path.join(scratch, name), "rb") as got:
-                    files[name] = got.read()
-            return files
+            return read_files(scratch)
         finally:
             shutil.rmtree(scratch)
 
