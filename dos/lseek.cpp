@@ -5,8 +5,9 @@
 #include "int21.h"
 
 // Function 42h: AL = origin, BX = handle, CX:DX = offset; DX:AX = the new
-// position from the start of the file.
-long lseek(int handle, long offset, int origin)
+// position from the start of the file. The tool moves the pointer three
+// times; one copy of this is smaller than three inlined ones.
+__attribute__((noinline)) long lseek(int handle, long offset, int origin)
 {
     unsigned long distance = static_cast<unsigned long>(offset);
     dos_registers registers = {

@@ -26,9 +26,9 @@ static int open_image(const char *path) { return _sopen(path, _O_RDWR | _O_BINAR
 
 // A 32-bit query would wrap past 4 GiB and name the wrong byte; a position
 // beyond what _lseek can reach fails instead.
-static file_position query_position(int image)
+static file_position query_position(int image, int origin)
 {
-    __int64 position = _lseeki64(image, 0, SEEK_CUR);
+    __int64 position = _lseeki64(image, 0, origin);
     return position > 0x7fffffff ? -1 : (file_position)position;
 }
 #define read _read
@@ -43,7 +43,7 @@ typedef long file_position;         // 32 bits: CX:DX, DX:AX
 
 // Compatibility sharing mode; a long file name where the DOS offers them.
 static int open_image(const char *path) { return open(path, O_RDWR | O_BINARY); }
-static file_position query_position(int image) { return lseek(image, 0, SEEK_CUR); }
+static file_position query_position(int image, int origin) { return lseek(image, 0, origin); }
 
 #else
 #include <signal.h>
@@ -68,7 +68,7 @@ static int open_image(const char *path)
     }
     return descriptor;
 }
-static file_position query_position(int image) { return lseek(image, 0, SEEK_CUR); }
+static file_position query_position(int image, int origin) { return lseek(image, 0, origin); }
 #endif
 
 // 512 bytes: one disk sector, the block every build reads, small enough for
@@ -115,7 +115,12 @@ int main(int argc, char **argv)
         previous = (unsigned char)(sum - block[count - 1]);
         empty = false;
     }
-    if (got < 0) {
+    // A read that ended before the file did would put the correction in the
+    // middle of the image: the reads must have reached the file's end, where
+    // the system can tell it (a device or a pipe cannot).
+    file_position length = query_position(image, SEEK_CUR);
+    file_position end = query_position(image, SEEK_END);
+    if (got < 0 || (length != -1 && end != -1 && length != end)) {
         printf("Can't read the stupid file.\n");
         return 5;
     }
@@ -132,7 +137,6 @@ int main(int argc, char **argv)
     // The correction comes from the bytes before the last one, so that the
     // old last byte does not count: the new one replaces it.
     printf("The checksum was wrong.\n");
-    file_position length = query_position(image);
     if (length < 1 || lseek(image, length - 1, SEEK_SET) != length - 1) {
         printf("Can't write the stupid file.\n");
         return 6;
