@@ -25,3 +25,8 @@ install_packages() {
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
+
+# The configure presets of CMakePresets.json, one a line.
+configure_presets() {
+    cmake --list-presets=configure | sed -n 's/^  "\([^"]*\)".*/\1/p'
+}

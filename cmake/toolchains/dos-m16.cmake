@@ -3,9 +3,8 @@
 # Real-mode DOS programs for an 80386 or later: the host's GCC with -m16 and
 # our own small runtime in place of a C library (dos/), linked by GNU ld into
 # an MZ executable, and run by DOSBox.
-set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_NAME DOS)
 set(CMAKE_SYSTEM_PROCESSOR i386)
-set(QUILLFEN_TARGET dos)
 
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_ASM_COMPILER gcc)
@@ -25,11 +24,18 @@ set(dos_flags "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pi
 -fno-threadsafe-statics -fno-tree-loop-distribute-patterns -mpreferred-stack-boundary=2 -nostdinc -nostdinc++ -D__MSDOS__")
 set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -mregparm=3 -flto")
 # Size before speed: the optimisation level of every build type.
-set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "")
-set(CMAKE_ASM_FLAGS_RELEASE "-DNDEBUG" CACHE STRING "")
+foreach(type RELEASE DEBUG RELWITHDEBINFO MINSIZEREL)
+  set(CMAKE_CXX_FLAGS_${type} "-Oz -DNDEBUG" CACHE STRING "")
+  set(CMAKE_ASM_FLAGS_${type} "-DNDEBUG" CACHE STRING "")
+endforeach()
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-mregparm=3 -flto -Oz -m16 -nostdlib -static -no-pie -Wl,--no-dynamic-linker -Wl,--build-id=none")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
+# A DOS program runs under DOSBox (Debian's dosbox) through a small wrapper
+# that makes it look like a host program: the current directory as C:, its
+# output and its exit status passed back.
 find_program(PYTHON3 python3 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/../../tests/dosbox_run.py)
+find_program(DOSBOX dosbox)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/../../tests/runners/dosbox.py
+  ${DOSBOX})

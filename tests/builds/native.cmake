@@ -1,0 +1,52 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+# What only the build machine's own build runs: the DOS runtime's pure parts
+# built for it, the release archive, the Debian packages (for this machine,
+# for the other architectures, and from the source package), real firmware,
+# and the README's recipes.
+
+# The DOS runtime's command-tail splitter and text stream, built for the host.
+set(dos_runtime ${PROJECT_SOURCE_DIR}/dos)
+add_executable(show_split unit/show_split.cpp ${dos_runtime}/args.cpp)
+target_include_directories(show_split PRIVATE ${dos_runtime})
+quillfen_python_test(host.dos_command_lines checks.command_lines --runner posix
+  --program $<TARGET_FILE:show_split>)
+add_executable(text_stream_test unit/text_stream_test.cpp ${dos_runtime}/text_stream.cpp)
+target_include_directories(text_stream_test PRIVATE ${dos_runtime})
+quillfen_test(host.dos_text_stream COMMAND text_stream_test)
+
+# The splitter under libFuzzer and the address sanitizer (clang++), for a
+# bounded number of inputs from a fixed seed.
+find_program(CLANGXX clang++ REQUIRED)
+set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/split_fuzz)
+add_custom_command(OUTPUT ${fuzzer}
+  COMMAND ${CLANGXX} -std=c++17 -O1 -g -fsanitize=fuzzer,address -Wall -Wextra -Werror
+    -I${dos_runtime} ${CMAKE_CURRENT_SOURCE_DIR}/unit/split_fuzz.cpp
+    ${dos_runtime}/args.cpp -o ${fuzzer}
+  DEPENDS unit/split_fuzz.cpp ${dos_runtime}/args.cpp ${dos_runtime}/args.h
+  COMMENT "Building the command-tail fuzzer")
+add_custom_target(split_fuzz ALL DEPENDS ${fuzzer})
+quillfen_test(host.dos_split_fuzz
+  COMMAND ${fuzzer} -seed=1 -runs=300000 -max_len=127 -print_final_stats=1)
+
+# The release archive, and the table run against the program unpacked from it.
+quillfen_python_test(host.package checks.release_archive --build host
+  --packages ${PROJECT_BINARY_DIR}/packages --unpack ${CMAKE_CURRENT_BINARY_DIR}/unpacked
+  --built $<TARGET_FILE:quillfen> LABELS package SETS_UP unpacked)
+quillfen_add_cases(host.unpacked posix FIXTURES unpacked LABELS package OPTIONS
+  --program ${CMAKE_CURRENT_BINARY_DIR}/unpacked/bin/quillfen
+  --interposer $<TARGET_FILE:inject_faults> --fuse-python ${FUSE_PYTHON})
+
+# The Debian package of debian/: built by dpkg-buildpackage (which runs the
+# tests above that need no QEMU, package, FUSE or foreign architecture),
+# judged by lintian, installed and removed; cross-built for the other
+# architectures; built from its source package; and tested the Debian way
+# by autopkgtest. Those that install a system package run alone.
+set(debian checks.debian_package --source ${PROJECT_SOURCE_DIR})
+quillfen_python_test(host.debian_version ${debian} version LABELS debian)
+quillfen_python_test(host.debian_package ${debian} package
+  --work ${CMAKE_CURRENT_BINARY_DIR}/debian LABELS debian package SERIAL TIMEOUT 1200)
+
+quillfen_add_firmware(host posix "boot;make;cmake;debian-roms" ${posix})
+# What the README shows of the example's recipes is the example's own text.
+quillfen_python_test(host.readme_recipes checks.readme_recipes LABELS firmware)

@@ -1,0 +1,31 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+# Every Linux build, the host's own or one for another architecture, which
+# runs through its emulator: the table (its faults from a failing file
+# system, and from a preloaded library for the calls no file system sees),
+# the differential test, kill safety, bad input and images past 2 and 4 GiB.
+if(CMAKE_CROSSCOMPILING)
+  set(suite linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(quillfen_labels cross ${suite})
+else()
+  set(suite host)
+  set(quillfen_labels host)
+endif()
+
+add_library(inject_faults MODULE faults/inject_faults.cpp)
+# dlsym gives a void *, which becomes a pointer to the function it names:
+# -Wpedantic objects to a cast that POSIX makes well defined.
+target_compile_options(inject_faults PRIVATE -Wno-pedantic)
+target_link_libraries(inject_faults PRIVATE ${CMAKE_DL_LIBS})
+
+set(posix --program $<TARGET_FILE:quillfen> ${emulator}
+  --interposer $<TARGET_FILE:inject_faults> --fuse-python ${FUSE_PYTHON})
+quillfen_add_cases(${suite} posix OPTIONS ${posix})
+quillfen_report_unrealised(${suite} posix)
+quillfen_add_differential(${suite} posix OPTIONS ${posix})
+
+quillfen_python_test(${suite}.bad_input checks.bad_input --runner posix ${posix} --work ${work})
+quillfen_python_test(${suite}.kill_safety checks.kill_safety --runner posix ${posix}
+  --work ${work} --kills 60)
+quillfen_python_test(${suite}.large checks.large --runner posix ${posix} --work ${work}
+  LABELS large TIMEOUT 1800)

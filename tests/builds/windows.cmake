@@ -1,0 +1,49 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+# The Windows build, run by Wine in a prefix of this test run: the table
+# (share modes, command lines through cmd, standard output handles, faults
+# from a failing file system), the differential test, the import table,
+# output redirected by cmd, the console, images past 2 and 4 GiB, the release
+# archive and firmware.
+set(quillfen_labels windows)
+add_executable(hold_open programs/windows/hold_open.cpp)
+add_executable(show_arguments programs/windows/show_arguments.cpp)
+add_executable(no_stdout programs/windows/no_stdout.cpp)
+
+# Wine's server, which the prefix's start waits for and the last test stops.
+find_program(WINESERVER wineserver REQUIRED)
+set(prefix ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
+set(wine --program $<TARGET_FILE:quillfen> ${emulator} --wineprefix ${prefix}
+  --helpers $<TARGET_FILE_DIR:hold_open> --fuse-python ${FUSE_PYTHON})
+
+# One prefix per test run: made before the first test, its server stopped
+# after the last. Every other Windows test runs in it.
+quillfen_python_test(windows.prefix.create runners.wine create ${wine} --wineserver ${WINESERVER}
+  SETS_UP wine)
+quillfen_python_test(windows.prefix.stop runners.wine stop ${wine} --wineserver ${WINESERVER}
+  CLEANS_UP wine)
+set(quillfen_fixtures wine)
+
+quillfen_add_cases(windows wine OPTIONS ${wine})
+quillfen_report_unrealised(windows wine)
+quillfen_add_differential(windows wine OPTIONS ${wine})
+
+quillfen_python_test(windows.package checks.release_archive --build windows
+  --packages ${PROJECT_BINARY_DIR}/packages --unpack ${CMAKE_CURRENT_BINARY_DIR}/unpacked
+  --built $<TARGET_FILE:quillfen> LABELS package SETS_UP unpacked)
+quillfen_add_cases(windows.unpacked wine FIXTURES unpacked LABELS package OPTIONS ${wine}
+  --program ${CMAKE_CURRENT_BINARY_DIR}/unpacked/quillfen.exe)
+
+quillfen_python_test(windows.imports checks.imports --objdump ${CMAKE_OBJDUMP}
+  --program $<TARGET_FILE:quillfen>)
+quillfen_python_test(windows.redirect checks.redirect --runner wine ${wine} --work ${work})
+quillfen_python_test(windows.large checks.large --runner wine ${wine} --work ${work}
+  LABELS large TIMEOUT 1800)
+quillfen_add_firmware(windows wine "boot;make;mkrom;debian-roms" ${wine})
+# The console: quillfen.exe in a real terminal, read back from the screen.
+quillfen_python_test(windows.console checks.console --runner wine ${wine} --work ${work}
+  LABELS console)
+# The runtime's own split of the table of command lines, which the DOS
+# start-up's splitter must match.
+quillfen_python_test(windows.command_lines checks.command_lines --runner wine ${wine}
+  --program $<TARGET_FILE:show_arguments>)

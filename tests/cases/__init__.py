@@ -1,0 +1,261 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+"""The table of cases that every build of quillfen must pass.
+
+Each case lays out files in a fresh directory, runs the program once or more
+there, and states what each run prints after the banner, its exit status, and
+what the files hold afterwards. A case says what must happen, and what the
+run needs (a raw command line, another program holding the image, standard
+streams given in some way, a failing file system or DOS, an old processor,
+long file names present or absent); each runner says which of these it can
+realise, and how (runners/). File names are 8.3 so that DOS sees them as
+they stand, but where a long name is the point.
+"""
+
+import os
+import random
+from dataclasses import dataclass, field
+
+ALREADY = "The checksum is already correct."
+WRONG = "The checksum was wrong."
+NO_NAME = "No dang filename specified."
+NO_OPEN = "Can't open the stupid file for writing."
+EMPTY = "The file is fucking empty."
+NO_READ = "Can't read the stupid file."
+NO_WRITE = "Can't write the stupid file."
+OLD_CPU = "Needs an 80386 or later."
+
+DIRECTORY = object()  # a file entry that is a directory instead
+
+
+@dataclass(frozen=True)
+class Fault:
+    """An I/O fault on the image alone; each runner realises it from the
+    layer its platform has (a file system, DOS, a preloaded library).
+
+    kind: read_error   reads that reach offset `at` fail
+          early_end    reads end at `at`, before the file does
+          short_reads  each read gives at most `at` bytes
+          write_error  the write fails (`error`: "ENOSPC" or "EIO")
+          write_zero   the write returns 0, with no error
+          position_error, seek_error, end_error
+                       the position query, the seek to the last byte, or the
+                       query of the file's end fails
+    """
+    kind: str
+    at: int = None
+    error: str = None
+
+
+@dataclass
+class Run:
+    args: list = None         # the arguments after the program's name
+    status: int = None
+    lines: list = field(default_factory=list)  # what it prints after the banner
+    command_line: str = None  # a raw command line, where quoting is the point
+    hold: str = None          # how another program holds the image meanwhile
+    streams: str = None       # how the parent gives it its standard streams
+    fault: Fault = None
+    banner: bool = True       # whether the banner comes before the lines
+
+    def needs(self):
+        """What a runner must be able to do for this run, as words."""
+        needs = set()
+        if self.command_line is not None:
+            needs.add("command line")
+        if self.hold:
+            needs.add("hold " + self.hold)
+        if self.streams:
+            needs.add("streams " + self.streams)
+        if self.fault:
+            needs.add("fault " + self.fault.kind)
+        return needs
+
+
+@dataclass
+class Case:
+    name: str
+    files: dict               # name -> bytes, or DIRECTORY
+    runs: list
+    after: dict = None        # name -> bytes expected afterwards; None: as before
+    readonly: tuple = ()      # names made truly unwritable, even for root
+    processor: str = None     # "8086" or "286": an older processor than the 80386
+    long_names: bool = None   # True or False: the DOS must offer long names, or not
+
+    def needs(self):
+        needs = set().union(*(run.needs() for run in self.runs))
+        if self.processor:
+            needs.add("processor " + self.processor)
+        if self.long_names is not None:
+            needs.add("long names" if self.long_names else "no long names")
+        return needs
+
+    @property
+    def fault(self):
+        faults = [run.fault for run in self.runs if run.fault]
+        return faults[0] if faults else None
+
+
+def image_with_sum(size, total, seed):
+    """A seeded image of the given size whose bytes sum to total mod 256."""
+    generator = random.Random(seed)
+    data = bytearray(generator.randrange(256) for _ in range(size))
+    data[size // 2] = (data[size // 2] + total - sum(data)) % 256
+    return bytes(data)
+
+
+def repaired(data):
+    """The model of a repair: the last byte becomes minus the sum before it."""
+    return data[:-1] + bytes([(-sum(data[:-1])) % 256])
+
+
+def with_last(size, last, seed, total_before_last=None):
+    """An image whose last byte is given and whose other bytes are seeded."""
+    generator = random.Random(seed)
+    head = bytearray(generator.randrange(256) for _ in range(size - 1))
+    if total_before_last is not None and size > 1:
+        head[0] = (head[0] + total_before_last - sum(head)) % 256
+    return bytes(head) + bytes([last])
+
+
+def one_run(name, files, args, status, lines, after=None, **run):
+    """A case of one run; `run` holds that run's needs."""
+    return Case(name, files, [Run(args, status, lines, **run)], after)
+
+
+IMG = "IMAGE.BIN"
+SUM_ZERO = image_with_sum(1000, 0, 1)
+FULL_BLOCK = image_with_sum(512, 0x5A, 2)
+BLOCK_AND_ONE = image_with_sum(513, 0x33, 3)
+LARGE = image_with_sum(200_000, 0x99, 4)
+# 0D and 1A inside, and the correction byte itself an LF, CR or EOF byte.
+CONTROL_INSIDE = bytes([0x0D, 0x0A, 0x1A, 0x00, 0x1A, 0x0D, 0x41, 0x7F])
+THREE, THREE_REPAIRED = b"\x01\x02\x03", b"\x01\x02\xfd"
+
+
+def correction_case(name, correction):
+    image = with_last(600, 0x00, 10 + correction, (-correction) % 256)
+    assert repaired(image)[-1] == correction
+    return one_run(name, {IMG: image}, [IMG], 1, [WRONG], {IMG: repaired(image)})
+
+
+CASES = [
+    one_run("no_argument", {IMG: b"\x01"}, [], 2, [NO_NAME]),
+    one_run("two_arguments", {IMG: b"\x01"}, [IMG, IMG], 2, [NO_NAME]),
+    one_run("missing_path", {}, ["NOFILE.BIN"], 3, [NO_OPEN]),
+    one_run("directory", {"SUBDIR": DIRECTORY}, ["SUBDIR"], 3, [NO_OPEN]),
+    Case("read_only_wrong", {IMG: THREE}, [Run([IMG], 3, [NO_OPEN])], readonly=(IMG,)),
+    Case("read_only_correct", {IMG: b"\x01\xff"}, [Run([IMG], 3, [NO_OPEN])], readonly=(IMG,)),
+    one_run("empty_file", {IMG: b""}, [IMG], 4, [EMPTY]),
+    one_run("one_zero_byte", {IMG: b"\x00"}, [IMG], 0, [ALREADY]),
+    one_run("one_byte", {IMG: b"\x5c"}, [IMG], 1, [WRONG], {IMG: b"\x00"}),
+    one_run("one_byte_ff", {IMG: b"\xff"}, [IMG], 1, [WRONG], {IMG: b"\x00"}),
+    one_run("sum_already_zero", {IMG: SUM_ZERO}, [IMG], 0, [ALREADY]),
+    one_run("full_block", {IMG: FULL_BLOCK}, [IMG], 1, [WRONG], {IMG: repaired(FULL_BLOCK)}),
+    one_run("block_and_one", {IMG: BLOCK_AND_ONE}, [IMG], 1, [WRONG],
+            {IMG: repaired(BLOCK_AND_ONE)}),
+    Case("three_bytes_twice", {IMG: THREE},
+         [Run([IMG], 1, [WRONG]), Run([IMG], 0, [ALREADY])], {IMG: THREE_REPAIRED}),
+    correction_case("correction_lf", 0x0A),
+    correction_case("correction_cr", 0x0D),
+    correction_case("correction_eof", 0x1A),
+    one_run("control_bytes_inside", {IMG: CONTROL_INSIDE}, [IMG], 1, [WRONG],
+            {IMG: repaired(CONTROL_INSIDE)}),
+    one_run("large_random", {IMG: LARGE}, [IMG], 1, [WRONG], {IMG: repaired(LARGE)}),
+    # A name the runtime might take for a wildcard reaches the open as it is.
+    one_run("wildcard_name", {IMG: THREE}, ["*.BIN"], 3, [NO_OPEN]),
+]
+
+# Quoting goes through a real command line, which Windows and DOS have: the
+# program's start-up splits it. Without long names a name cannot hold a
+# blank, so the quoted one names a file that is not there.
+LONG = "Long Image Name.rom"
+CASES += [
+    one_run("blank_quoted", {"A": b"\x01", "B": b"\x02"}, None, 3, [NO_OPEN],
+            command_line='"A B"'),
+    one_run("blank_unquoted", {"A": b"\x01", "B": b"\x02"}, None, 2, [NO_NAME],
+            command_line="A B"),
+    Case("long_name_quoted", {LONG: THREE},
+         [Run(None, 1, [WRONG], command_line='"%s"' % LONG)], {LONG: THREE_REPAIRED},
+         long_names=True),
+    Case("long_name_unquoted", {LONG: THREE},
+         [Run(None, 2, [NO_NAME], command_line=LONG)], long_names=True),
+    # Without long names (DOS's function 716Ch) the short-name open (3Dh)
+    # takes over: a long name cannot be opened, a short one is.
+    Case("long_name_without_lfn", {LONG: THREE},
+         [Run(None, 3, [NO_OPEN], command_line='"%s"' % LONG)], long_names=False),
+    Case("short_name_without_lfn", {IMG: THREE}, [Run([IMG], 1, [WRONG])],
+         {IMG: THREE_REPAIRED}, long_names=False),
+]
+
+# Another program holds the image open while quillfen runs: it may read it,
+# but quillfen must get the only write access.
+SHARED = image_with_sum(700, 0x21, 6)
+CASES += [
+    one_run("held_for_writing", {IMG: SHARED}, [IMG], 3, [NO_OPEN], hold="write"),
+    one_run("held_denying_writes", {IMG: SHARED}, [IMG], 3, [NO_OPEN], hold="read-exclusive"),
+    one_run("held_for_reading", {IMG: SHARED}, [IMG], 1, [WRONG], {IMG: repaired(SHARED)},
+            hold="read-shared"),
+]
+
+# A parent gives the program standard streams that cannot be written: closed
+# (standard output alone, or input, output and error), a full device, a pipe
+# whose reader has gone, or on Windows no standard output handle at all
+# (INVALID_HANDLE_VALUE, NULL). The image must not take a closed stream's
+# place: it ends exactly repaired or exactly unchanged, with the status it
+# would have had, and the output goes nowhere.
+STREAMS = ["stdout-closed", "all-closed", "stdout-full", "stdout-broken-pipe",
+           "stdout-invalid", "stdout-null"]
+CASES += [
+    one_run("%s_%s" % (streams.replace("-", "_"), sum_name), {IMG: image}, [IMG], status, [],
+            {IMG: THREE_REPAIRED}, streams=streams)
+    for streams in STREAMS
+    for sum_name, image, status in [("wrong", THREE, 1), ("right", THREE_REPAIRED, 0)]
+]
+
+# An 8086 and an 80286, which the program refuses before it opens anything.
+CASES += [
+    Case("cpu_" + processor, {IMG: THREE}, [Run([IMG], 7, [OLD_CPU], banner=False)],
+         processor=processor)
+    for processor in ("8086", "286")
+]
+
+# I/O faults on a 16 KiB image, from the file system or the DOS below the
+# program: whatever fails, the image is exactly as it was or, where the
+# program could read it whole and write its last byte, exactly repaired.
+FAULT_SIZE, MIDDLE = 16384, 8192
+FAULT_IMAGE = image_with_sum(FAULT_SIZE, 0x42, 5)
+# Its first half sums to 0: reads that end there must not pass for a correct image.
+ZERO_HALF = image_with_sum(MIDDLE, 0, 7) + image_with_sum(MIDDLE, 0x42, 8)
+NOT_READ = (5, [NO_READ], FAULT_IMAGE)
+NOT_WRITTEN = (6, [WRONG, NO_WRITE], FAULT_IMAGE)
+REPAIRED = (1, [WRONG], repaired(FAULT_IMAGE))
+CASES += [
+    one_run(name, {IMG: FAULT_IMAGE}, [IMG], status, lines, {IMG: after}, fault=fault)
+    for name, fault, (status, lines, after) in [
+        ("read_error_first_block", Fault("read_error", 0), NOT_READ),
+        ("read_error_later_block", Fault("read_error", MIDDLE), NOT_READ),
+        ("read_error_last_block", Fault("read_error", FAULT_SIZE - 1), NOT_READ),
+        ("read_error_at_end", Fault("read_error", FAULT_SIZE), NOT_READ),
+        ("reads_end_early", Fault("early_end", MIDDLE), NOT_READ),
+        ("short_reads", Fault("short_reads", 100), REPAIRED),
+        ("write_error_no_space", Fault("write_error", error="ENOSPC"), NOT_WRITTEN),
+        ("write_error_io", Fault("write_error", error="EIO"), NOT_WRITTEN),
+        ("write_returns_zero", Fault("write_zero"), NOT_WRITTEN),
+        ("position_query_error", Fault("position_error"), NOT_WRITTEN),
+        ("seek_error", Fault("seek_error"), NOT_WRITTEN),
+        # The end cannot be told, so the reads' end stands for it, as on a device.
+        ("end_query_error", Fault("end_error"), REPAIRED),
+    ]
+]
+CASES.append(one_run("reads_end_early_after_zero_sum", {IMG: ZERO_HALF}, [IMG], 5, [NO_READ],
+                     fault=Fault("early_end", MIDDLE)))
+
+BY_NAME = {case.name: case for case in CASES}
+assert len(BY_NAME) == len(CASES), "case names must be unique"
+
+
+def banner():
+    """The banner's three lines; the version is project(VERSION), which the
+    test registration passes on as QUILLFEN_VERSION."""
+    return ["Quillfen v" + os.environ["QUILLFEN_VERSION"], "by the Quillfen developers", ""]

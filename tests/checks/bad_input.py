@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+"""A POSIX build given what a user or a build machine may pass it: a device,
+links, over-long paths, an empty path. Nothing may be created, and nothing
+but the last byte of an image may change.
+
+  python3 -m checks.bad_input RUNNER-OPTIONS --work DIR"""
+
+import os
+
+import cases
+import runners
+from harness import files
+from harness.report import parser, run_checks
+
+
+def bad_input(report, runner, directory):
+    image = os.path.join(directory, "image.bin")
+    files.write(image, cases.THREE)
+    os.symlink("image.bin", os.path.join(directory, "link.bin"))
+    os.symlink("nowhere.bin", os.path.join(directory, "dangling.bin"))
+
+    def outcome(path):
+        return runner.run(directory, cases.Run([path]))
+
+    def wanted(status, line):
+        return runner.expected_output([line]), status
+
+    report.expect("/dev/null is an empty file: status 4", outcome("/dev/null"),
+                  wanted(4, cases.EMPTY))
+    report.expect("a link to an image repairs the image behind it", outcome("link.bin"),
+                  wanted(1, cases.WRONG))
+    report.expect("the image behind the link, repaired, the link still a link",
+                  (files.read(image), os.path.islink(os.path.join(directory, "link.bin"))),
+                  (cases.THREE_REPAIRED, True))
+    report.expect("a dangling link: status 3", outcome("dangling.bin"), wanted(3, cases.NO_OPEN))
+    report.expect("a path longer than the system allows (PATH_MAX): status 3",
+                  outcome("x/" * 3000 + "image.bin"), wanted(3, cases.NO_OPEN))
+    report.expect("a name longer than the system allows (NAME_MAX): status 3",
+                  outcome("n" * 300 + ".bin"), wanted(3, cases.NO_OPEN))
+    report.expect("an empty path: status 3", outcome(""), wanted(3, cases.NO_OPEN))
+    report.expect("nothing was created", sorted(os.listdir(directory)),
+                  ["dangling.bin", "image.bin", "link.bin"])
+
+
+def main():
+    options = parser(__doc__)
+    runners.add_options(options)
+    options.add_argument("--work", required=True)
+    options = options.parse_args()
+    run_checks(bad_input, runners.make(options), work=options.work, prefix="bad-input-")
+
+
+if __name__ == "__main__":
+    main()

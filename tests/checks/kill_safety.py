@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+"""Kill safety: a POSIX build is killed with SIGKILL at many moments while
+it checks a large image whose sum is not 0 (seeded random delays, spread
+over the time a whole run takes, and a little past it). After every kill
+the image is exactly as it was or exactly repaired, never anything else.
+A kill counts as landed only where the wait status says the process was
+killed; some must land mid-run, leaving the image as it was, and some runs
+must end first, repaired, so that both outcomes are seen.
+
+  python3 -m checks.kill_safety RUNNER-OPTIONS --work DIR [--kills N]"""
+
+import os
+import random
+import shutil
+import signal
+import subprocess
+import time
+
+import runners
+from harness import files
+from harness.report import parser, run_checks
+
+SIZE = 48 * 1024 * 1024
+
+
+def kill_safety(report, runner, kills, directory):
+    generator = random.Random(7)
+    pristine = os.path.join(directory, "pristine.bin")
+    image = os.path.join(directory, "image.bin")
+    data = bytearray(generator.randbytes(SIZE))
+    data[-1] = (data[-1] + 1 - sum(data)) % 256  # sum 1: a repair is due
+    files.write(pristine, data, old=False)
+    original = bytes(data)
+    repaired = original[:-1] + bytes([(-sum(original[:-1])) % 256])
+    command = runner.shell_command() + [image]
+
+    # How long an undisturbed run takes sets the range of the delays.
+    shutil.copyfile(pristine, image)
+    start = time.monotonic()
+    status = subprocess.run(command, stdout=subprocess.DEVNULL).returncode
+    whole = time.monotonic() - start
+    report.expect("an undisturbed run repairs: status, image", (status, files.read(image)),
+                  (1, repaired))
+
+    seen = {}
+    for kill in range(kills):
+        shutil.copyfile(pristine, image)
+        delay = generator.uniform(0, whole * 1.1)
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+        time.sleep(delay)
+        process.send_signal(signal.SIGKILL)
+        status = process.wait()
+        after = files.read(image)
+        state = {original: "unchanged", repaired: "repaired"}.get(after, "damaged")
+        landed = status == -signal.SIGKILL
+        key = ("killed" if landed else "ended with status %d" % status, state)
+        seen[key] = seen.get(key, 0) + 1
+        if state == "damaged" or (not landed and (status, state) != (1, "repaired")):
+            report.check("kill %d after %.4f s" % (kill, delay), False,
+                         "%s, the image %s" % key, "unchanged or repaired; a run that "
+                         "ended first ended with status 1, repaired")
+    print("a whole run: %.3f s; %d kills: %s" % (whole, kills, ", ".join(
+        "%s and %s: %d" % (how, state, count) for (how, state), count in sorted(seen.items()))))
+    report.expect("no kill left the image damaged",
+                  sum(count for (_, state), count in seen.items() if state == "damaged"), 0)
+    report.check("some kills landed mid-run, leaving the image as it was",
+                 seen.get(("killed", "unchanged"), 0) > 0, seen, "killed and unchanged: 1 or more")
+    report.check("some runs ended before the kill, repaired",
+                 seen.get(("ended with status 1", "repaired"), 0) > 0, seen,
+                 "ended with status 1 and repaired: 1 or more")
+
+
+def main():
+    options = parser(__doc__)
+    runners.add_options(options)
+    options.add_argument("--work", required=True)
+    options.add_argument("--kills", type=int, default=60)
+    options = options.parse_args()
+    run_checks(kill_safety, runners.make(options), options.kills, work=options.work,
+               prefix="kill-")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,60 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+"""Where the tests' faults come from: the failing file system
+(failing_fs.py, mounted here), the DOS program that fails INT 21h calls on
+the image (dos/, run by the DOS runners), and the preloaded library
+(inject_faults.cpp, given by the POSIX runner) for the calls no file system
+sees."""
+
+import contextlib
+import os
+import signal
+import subprocess
+import time
+
+FILE_SYSTEM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "failing_fs.py")
+MOUNT_TIMEOUT = 10  # seconds for the file system to mount or to end
+
+
+def file_system_arguments(fault):
+    """failing_fs.py's FAULT [VALUE] for a fault of the table."""
+    if fault.kind == "write_error":
+        return ["write-error", fault.error]
+    if fault.kind == "write_zero":
+        return ["write-zero"]
+    return [fault.kind.replace("_", "-"), str(fault.at)]
+
+
+@contextlib.contextmanager
+def failing_mount(backing, image, fault, python):
+    """Mounts the failing file system over a fresh folder beside BACKING,
+    with the fault on IMAGE; gives the mount point, and unmounts it after
+    (fusermount3 -u, then the process by its id). A fault that the file
+    system never made is an error: the run did not test it."""
+    mount = backing.rstrip("/") + ".mount"
+    os.makedirs(mount)
+    server = subprocess.Popen([python, FILE_SYSTEM, backing, mount, image]
+                              + file_system_arguments(fault),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT)
+    try:
+        deadline = time.monotonic() + MOUNT_TIMEOUT
+        while not os.path.ismount(mount):
+            if server.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the failing file system did not mount: %s"
+                                   % server.stdout.read().decode(errors="replace"))
+            time.sleep(0.02)
+        yield mount
+    finally:
+        if os.path.ismount(mount):
+            subprocess.run(["fusermount3", "-u", mount], stdin=subprocess.DEVNULL)
+        try:
+            said = server.communicate(timeout=MOUNT_TIMEOUT)[0]
+        except subprocess.TimeoutExpired:
+            os.kill(server.pid, signal.SIGKILL)
+            said = server.communicate()[0]
+        os.rmdir(mount)
+    if server.returncode != 0:
+        raise RuntimeError("the failing file system ended with status %d, its fault %s on %s "
+                           "not made: %s" % (server.returncode, fault, image,
+                                             said.decode(errors="replace")))

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+"""Runs a case of the table through a runner and checks everything it
+promises: the exact bytes of standard output, the exit status, the bytes of
+every file afterwards, that nothing is written unless the image is repaired,
+and that nothing is ever created.
+
+  run_case.py --case NAME [--mechanism M] RUNNER-OPTIONS --work DIR
+  run_case.py --all RUNNER-OPTIONS --work DIR   every case the runner
+                                                realises without a fault"""
+
+import os
+import shutil
+import sys
+import tempfile
+
+import cases
+import runners
+from harness import files
+from harness.report import parser
+
+
+def check_repair(before, after, failures, name):
+    if len(after) != len(before):
+        failures.append("%s: length %d became %d" % (name, len(before), len(after)))
+    elif before[:-1] != after[:-1]:
+        failures.append("%s: a byte other than the last one changed" % name)
+    elif sum(after) % 256 != 0:
+        failures.append("%s: sums to %#04x after the repair" % (name, sum(after) % 256))
+
+
+def check_run(label, run, runner, stdout, status, before, after, failures):
+    want = runner.expected_output(run.lines, run.banner) if run.streams is None else b""
+    if stdout != want:
+        failures.append("%s: output %r, wanted %r" % (label, stdout, want))
+    if status != run.status:
+        failures.append("%s: status %d, wanted %d" % (label, status, run.status))
+    if set(after) != set(before):
+        failures.append("%s: entries %s became %s" % (label, sorted(before), sorted(after)))
+        return
+    for name, (content, mtime) in before.items():
+        if mtime is None or after[name] == (content, mtime):
+            continue
+        if run.status != 1:
+            failures.append("%s: %s was written, status %d" % (label, name, status))
+        else:
+            check_repair(content, after[name][0], failures, "%s: %s" % (label, name))
+
+
+def run_case(case, runner, mechanism, work):
+    """The failures of one case, and the directory it ran in."""
+    directory = tempfile.mkdtemp(prefix=case.name + "-", dir=work)
+    failures = []
+    try:
+        files.lay_out(directory, case.files)
+        for name in case.readonly:
+            files.make_unwritable(os.path.join(directory, name))
+        try:
+            for number, run in enumerate(case.runs, 1):
+                before = files.snapshot(directory)
+                stdout, status = runner.run(directory, run, mechanism)
+                check_run("run %d" % number, run, runner, stdout, status, before,
+                          files.snapshot(directory), failures)
+        finally:
+            for name in case.readonly:
+                files.make_writable(os.path.join(directory, name))
+        final = files.snapshot(directory)
+        for name, content in case.files.items():
+            if content is cases.DIRECTORY:
+                continue
+            want = (case.after or {}).get(name, content)
+            if final[name][0] != want:
+                failures.append("%s afterwards: %s, wanted %s" % (
+                    name, final[name][0][:64].hex(), want[:64].hex()))
+    finally:
+        if not failures:
+            shutil.rmtree(directory)
+    return failures, directory
+
+
+def main():
+    options = parser(__doc__)
+    runners.add_options(options)
+    options.add_argument("--case", action="append", default=[], choices=sorted(cases.BY_NAME))
+    options.add_argument("--mechanism", help="how the runner makes the case's fault")
+    options.add_argument("--all", action="store_true")
+    options.add_argument("--work", required=True, help="where the case directories go")
+    options = options.parse_args()
+    chosen = [cases.BY_NAME[name] for name in options.case]
+    if options.all:
+        chosen += [case for case in cases.CASES
+                   if runners.RUNNERS[options.runner].mechanisms(case) == [None]]
+    os.makedirs(options.work, exist_ok=True)
+    failed = 0
+    for case in chosen:
+        mechanisms = runners.RUNNERS[options.runner].mechanisms(case)
+        assert options.mechanism in mechanisms, "%s realises %s by %s, not by %s" % (
+            options.runner, case.name, mechanisms, options.mechanism)
+        runner = runners.make(options, case)
+        failures, directory = run_case(case, runner, options.mechanism, options.work)
+        label = "%s [%s%s]" % (case.name, options.runner,
+                               ", " + options.mechanism if options.mechanism else "")
+        for failure in failures:
+            print("FAIL %s: %s" % (label, failure))
+        if failures:
+            print("left for a look: " + directory)
+            failed += 1
+        else:
+            print("ok %s" % label)
+    print("%d passed, %d failed" % (len(chosen) - failed, failed))
+    return 1 if failed or not chosen else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,121 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+"""What every runner is: it runs the program of one build, in a directory,
+for one run of a case or for a batch of argument lists, and gives back the
+bytes of standard output and the exit status of each. It knows the newline
+the build writes, so it builds the output a run must print, and it says
+which needs of a case it can realise (CAN) and by which mechanism it makes
+each fault (FAULTS); a case it cannot realise is not registered for it."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+import cases
+import faults
+
+TIMEOUT = 120  # seconds for one start of a program, emulator start included
+
+
+class Runner:
+    name = None
+    newline = b"\n"
+    POSITION_BITS = None  # the width of the build's file positions
+    CAN = frozenset()  # the needs (Run.needs, Case.needs) realised as they stand
+    FAULTS = {}        # mechanism -> the fault kinds it realises
+
+    def __init__(self, options, case=None):
+        self.program = os.path.abspath(options.program)
+        self.emulator = list(options.emulator)
+        self.helpers = options.helpers
+        self.fuse_python = options.fuse_python
+        self.env = None  # the environment its programs need, where it is not this one's
+
+    @classmethod
+    def fault_mechanisms(cls, fault, case):
+        return [mechanism for mechanism, kinds in cls.FAULTS.items() if fault.kind in kinds]
+
+    @classmethod
+    def mechanisms(cls, case):
+        """How this runner realises the case: [None] when nothing beyond its
+        own abilities is needed, a mechanism per way it can make the case's
+        fault, or [] when it cannot realise the case."""
+        needs = {need for need in case.needs() if not need.startswith("fault ")}
+        if not needs <= cls.CAN:
+            return []
+        return cls.fault_mechanisms(case.fault, case) if case.fault else [None]
+
+    def expected_output(self, lines, banner=True):
+        """The exact bytes of a run that prints these lines."""
+        return b"".join(text.encode() + self.newline
+                        for text in (cases.banner() if banner else []) + list(lines))
+
+    def run(self, directory, run, mechanism=None):
+        """(stdout, status) of one run of a case in the directory; a fault
+        from the file system is made on a mount of the directory."""
+        if mechanism == "fuse":
+            with faults.failing_mount(directory, run.args[0], run.fault, self.fuse_python) as mount:
+                return self.start(mount, run, None)
+        return self.start(directory, run, mechanism)
+
+    def run_batch(self, directory, argument_lists):
+        """[(stdout, status)] for each argument list, run in the directory."""
+        return [self.start(directory, cases.Run(args), None) for args in argument_lists]
+
+    def start(self, directory, run, mechanism):
+        raise NotImplementedError
+
+
+def read_files(directory):
+    """Every file of a folder, name -> bytes; its subfolders (an emulator's
+    own) are left out."""
+    files = {}
+    for name in os.listdir(directory):
+        path = os.path.join(directory, name)
+        if not os.path.isdir(path):
+            with open(path, "rb") as got:
+                files[name] = got.read()
+    return files
+
+
+def write_batch(path, lines):
+    """A batch file for cmd or COMMAND.COM: the lines, each ending in CR LF."""
+    with open(path, "wb") as out:
+        out.write("".join(line + "\r\n" for line in lines).encode())
+
+
+def quote(argument):
+    """One argument as the Microsoft C runtime's splitting gives it back:
+    quoted where it holds a blank, a tab or a quote, backslashes before a
+    quote doubled."""
+    if argument and not any(c in argument for c in ' \t"'):
+        return argument
+    text, backslashes = '"', 0
+    for c in argument:
+        if c == "\\":
+            backslashes += 1
+            continue
+        text += "\\" * (backslashes * 2 + 1 if c == '"' else backslashes) + c
+        backslashes = 0
+    return text + "\\" * (backslashes * 2) + '"'
+
+
+def command_line(args):
+    return " ".join(quote(argument) for argument in args)
+
+
+def scratch_beside(directory, prefix):
+    """A fresh folder next to the directory, for what a run needs beside it."""
+    return tempfile.mkdtemp(prefix=prefix, dir=os.path.dirname(os.path.abspath(directory)))
+
+
+def run_process(command, directory, env=None, stdout=subprocess.PIPE, timeout=TIMEOUT, **options):
+    """Runs a command with no standard input, bounded in time: on the time
+    limit subprocess kills it by its process id."""
+    return subprocess.run(command, cwd=directory, env=env, stdin=subprocess.DEVNULL,
+                          stdout=stdout, timeout=timeout, **options)
+
+
+def remove(path):
+    shutil.rmtree(path, ignore_errors=True)

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+"""DOSBox 0.74, from Debian, headless: C: and D: are host directories.
+
+This file is also the DOS build's CMAKE_CROSSCOMPILING_EMULATOR, the one
+place that starts DOSBox:
+  dosbox.py DOSBOX PROGRAM [ARGUMENT...]   runs a DOS program with the current
+                                           directory as C:, prints its standard
+                                           output, ends with its exit status
+  dosbox.py DOSBOX --session C D           runs D:\\RUN.BAT with the host
+                                           directories C and D as C: and D:
+The runner starts its sessions through the second form."""
+
+import argparse
+import os
+import sys
+
+if __name__ == "__main__":
+    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+from runners.base import run_process  # noqa: E402
+from runners.dos import DosRunner  # noqa: E402
+
+CONFIG = """\
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=4
+[render]
+frameskip=0
+[cpu]
+core=normal
+cputype=auto
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+mididevice=none
+[joystick]
+joysticktype=none
+[serial]
+serial1=disabled
+serial2=disabled
+serial3=disabled
+serial4=disabled
+[dos]
+xms=true
+ems=false
+umb=false
+[ipx]
+ipx=false
+"""
+
+
+class DosboxRunner(DosRunner):
+    name = "dosbox"
+    CAN = frozenset({"command line", "no long names", "streams stdout-closed",
+                     "streams all-closed"})
+    # DOSBox reads a host file through stdio and turns a failed read into
+    # the end of the file, so a read that fails at the file's end looks
+    # like that end; and it reports a failed host write as done.
+    FAULTS = {"fuse": {"read_error", "early_end", "short_reads"},
+              "int21": DosRunner.INT21_FAULTS}
+
+    @classmethod
+    def fault_mechanisms(cls, fault, case):
+        mechanisms = super().fault_mechanisms(fault, case)
+        if fault.kind == "read_error" and fault.at >= max(map(len, case.files.values())):
+            mechanisms.remove("fuse")
+        return mechanisms
+
+    def start_session(self, directory, scratch):
+        run_process(self.emulator + ["--session", directory, scratch], scratch,
+                    stdout=None, check=True)
+
+
+def session(dosbox, c_directory, d_directory):
+    config = os.path.join(d_directory, "dosbox.conf")
+    with open(config, "w") as out:
+        out.write(CONFIG)
+    command = [dosbox, "-conf", config, "-noconsole",
+               "-c", "mount c \"%s\"" % os.path.abspath(c_directory),
+               "-c", "mount d \"%s\"" % os.path.abspath(d_directory),
+               "-c", "call d:\\run.bat", "-c", "exit"]
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=d_directory)
+    try:
+        run_process(command, d_directory, env=env, stdout=open(os.devnull, "wb"),
+                    stderr=open(os.devnull, "wb"), check=True)
+    finally:
+        os.remove(config)
+
+
+def main():
+    # By position: every argument after the program's name is the program's.
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    dosbox, program, arguments = sys.argv[1], sys.argv[2], sys.argv[3:]
+    if program == "--session" and len(arguments) == 2:
+        session(dosbox, *arguments)
+        return 0
+    runner = DosboxRunner(argparse.Namespace(
+        program=program, emulator=[sys.executable, os.path.abspath(__file__), dosbox],
+        helpers=None, fuse_python=None))
+    stdout, status = runner.run_batch(os.getcwd(), [arguments])[0]
+    sys.stdout.buffer.write(stdout)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,46 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+"""DOSBox-X, the WebAssembly build of the npm package "emulators" that
+package-lock.json pins, run by the Node.js that CMake found (dosbox_x.js):
+a second DOS, with the processors and the long file names that DOSBox 0.74
+does not have. Its machine is set up for each case."""
+
+import os
+import subprocess
+
+from runners.base import run_process
+from runners.dos import DosRunner
+
+DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox_x.js")
+PROCESSORS = {None: "386", "286": "286", "8086": "8086"}
+
+
+class DosboxXRunner(DosRunner):
+    name = "dosbox-x"
+    CAN = frozenset({"command line", "long names", "no long names", "streams stdout-closed",
+                     "streams all-closed", "processor 8086", "processor 286"})
+    FAULTS = {"int21": DosRunner.INT21_FAULTS}
+
+    def __init__(self, options, case=None):
+        super().__init__(options, case)
+        self.node = options.node
+        self.cputype = PROCESSORS[case.processor if case else None]
+        self.lfn = case is None or case.long_names is not False
+
+    def start_session(self, directory, scratch):
+        config = scratch + ".conf"
+        with open(config, "w") as out:
+            out.write("[cpu]\ncore=normal\ncputype=%s\ncycles=max\n"
+                      "[dos]\nlfn=%s\n"
+                      "[autoexec]\nmount c c\nmount d d\nc:\ncall d:\\run.bat\nexit\n"
+                      % (self.cputype, "true" if self.lfn else "false"))
+        try:
+            # The session runs inside one call of Node's: on the time limit,
+            # the process is killed by its id.
+            done = run_process([self.node, DRIVER, config, directory, scratch], scratch,
+                               stderr=subprocess.STDOUT)
+        finally:
+            os.remove(config)
+        if done.returncode != 0:
+            raise RuntimeError("DOSBox-X failed (status %d):\n%s"
+                               % (done.returncode, done.stdout.decode(errors="replace")[-3000:]))
