@@ -1,0 +1,19 @@
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+#
+# What every toolchain file for a Linux architecture shares, given the GNU
+# triplet (triplet), the machine name (processor) and qemu-user's program
+# for it (qemu): Debian's cross compiler TRIPLET-g++ (g++-TRIPLET), and that
+# architecture's libraries in /usr/TRIPLET, where qemu-user runs its
+# programs, since this machine runs no foreign binary by itself.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${processor})
+set(CMAKE_LIBRARY_ARCHITECTURE ${triplet})
+
+set(CMAKE_CXX_COMPILER ${triplet}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${triplet})
