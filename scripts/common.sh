@@ -26,6 +26,32 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# Adds each named Debian architecture that dpkg does not have yet as a
+# foreign one, and updates the package lists once if it added any.
+add_architectures() {
+    local added= arch sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    for arch in "$@"; do
+        [ "$arch" = "$(dpkg --print-architecture)" ] && continue
+        dpkg --print-foreign-architectures | grep -qx "$arch" && continue
+        $sudo dpkg --add-architecture "$arch"
+        added=yes
+    done
+    [ -z "$added" ] || $sudo apt-get update -qq
+}
+
+# The GNU triplet of each Linux architecture that a toolchain file names,
+# and its Debian architecture.
+cross_triplets() {
+    local toolchain
+    for toolchain in "$root"/cmake/toolchains/*-linux-*.cmake; do
+        basename "$toolchain" .cmake
+    done
+}
+debian_architecture() {
+    dpkg-architecture -f -t "$1" -qDEB_HOST_ARCH 2>/dev/null
+}
+
 # The configure presets of CMakePresets.json, one a line.
 configure_presets() {
     cmake --list-presets=configure | sed -n 's/^  "\([^"]*\)".*/\1/p'

@@ -43,9 +43,39 @@ quillfen_add_cases(host.unpacked posix FIXTURES unpacked LABELS package OPTIONS
 # architectures; built from its source package; and tested the Debian way
 # by autopkgtest. Those that install a system package run alone.
 set(debian checks.debian_package --source ${PROJECT_SOURCE_DIR})
+set(native_package ${CMAKE_CURRENT_BINARY_DIR}/debian)
 quillfen_python_test(host.debian_version ${debian} version LABELS debian)
-quillfen_python_test(host.debian_package ${debian} package
-  --work ${CMAKE_CURRENT_BINARY_DIR}/debian LABELS debian package SERIAL TIMEOUT 1200)
+quillfen_python_test(host.debian_package ${debian} package --work ${native_package}
+  LABELS debian package SERIAL TIMEOUT 1200 SETS_UP debian-package)
+quillfen_python_test(host.debian_source ${debian} source
+  --work ${CMAKE_CURRENT_BINARY_DIR}/debian-source LABELS debian TIMEOUT 1200)
+quillfen_python_test(host.debian_autopkgtest ${debian} autopkgtest --native ${native_package}
+  --work ${CMAKE_CURRENT_BINARY_DIR}/autopkgtest LABELS debian SERIAL TIMEOUT 1200
+  FIXTURES debian-package)
+
+# Each Linux architecture that a toolchain file names: its Debian
+# architecture, and how its programs run here.
+function(quillfen_cross_architecture toolchain arch_variable emulator_variable)
+  include(${toolchain})
+  # -f: a Debian build sets the DEB_HOST_* variables of its own machine.
+  execute_process(COMMAND dpkg-architecture -f -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  set(${arch_variable} ${arch} PARENT_SCOPE)
+  set(${emulator_variable} ${CMAKE_CROSSCOMPILING_EMULATOR} PARENT_SCOPE)
+endfunction()
+
+# The package cross-built for each, checked against this machine's and run
+# through its emulator; and its Build-Depends, met for a cross build.
+file(GLOB toolchains ${PROJECT_SOURCE_DIR}/cmake/toolchains/*-linux-*.cmake)
+foreach(toolchain IN LISTS toolchains)
+  quillfen_cross_architecture(${toolchain} arch cross_emulator)
+  list(TRANSFORM cross_emulator PREPEND --emulator= OUTPUT_VARIABLE cross_emulator)
+  quillfen_python_test(host.cross_package.${arch} ${debian} cross --arch ${arch}
+    ${cross_emulator} --work ${CMAKE_CURRENT_BINARY_DIR}/cross-${arch} --native ${native_package}
+    LABELS cross TIMEOUT 1200 FIXTURES debian-package)
+  quillfen_python_test(host.cross_build_deps.${arch} ${debian} build-deps --arch ${arch}
+    LABELS cross)
+endforeach()
 
 quillfen_add_firmware(host posix "boot;make;cmake;debian-roms" ${posix})
 # What the README shows of the example's recipes is the example's own text.

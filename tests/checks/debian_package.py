@@ -7,6 +7,18 @@
       debian/changelog's upstream version is project(VERSION)
   python3 -m checks.debian_package package --source TREE --work DIR
       builds, checks, installs and removes it
+  python3 -m checks.debian_package cross --arch ARCH --emulator ... --source TREE
+      --work DIR --native DIR
+      cross-builds it for ARCH, checks it against the package of this machine
+      (in --native, made by package) and runs its program through the emulator
+  python3 -m checks.debian_package build-deps --arch ARCH --source TREE [--install]
+      apt-get build-dep -a ARCH -P cross,nocheck, simulated: nothing to remove, no
+      foreign build tool, nothing left to install (with --install: installs it)
+  python3 -m checks.debian_package source --source TREE --work DIR
+      the source package, from the orig tarball, judged by lintian; dpkg-source -x
+      of its .dsc builds the same .deb
+  python3 -m checks.debian_package autopkgtest --source TREE --work DIR --native DIR
+      debian/tests run by autopkgtest against the package of this machine
 
 package copies the source tree's files (git ls-files) to WORK, builds there
 with dpkg-buildpackage -us -uc -b (which runs the build's own tests), runs
@@ -141,7 +153,142 @@ def remove(report, listed):
                   (0, False, True, []))
 
 
-CHECKS = {"version": version, "package": package}
+# What readelf -h says of a program for each architecture: its class, its
+# byte order and its machine.
+MACHINES = {
+    "amd64": ("ELF64", "little endian", "Advanced Micro Devices X86-64"),
+    "arm64": ("ELF64", "little endian", "AArch64"),
+    "armhf": ("ELF32", "little endian", "ARM"),
+    "i386": ("ELF32", "little endian", "Intel 80386"),
+    "ppc64el": ("ELF64", "little endian", "PowerPC64"),
+    "s390x": ("ELF64", "big endian", "IBM S/390"),
+    "riscv64": ("ELF64", "little endian", "RISC-V"),
+}
+
+
+def native_architecture():
+    return run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE,
+               text=True).stdout.strip()
+
+
+def elf_header(program):
+    said = run(["readelf", "-h", program], stdout=subprocess.PIPE, text=True, check=True).stdout
+    fields = dict(re.findall(r"^\s+(Class|Data|Machine):\s+(.*?)\s*$", said, re.M))
+    return (fields.get("Class"), fields.get("Data", "").split(", ")[-1], fields.get("Machine"))
+
+
+def cross(report, options):
+    work, arch = options.work, options.arch
+    tree = os.path.join(work, "quillfen")
+    shutil.rmtree(work, ignore_errors=True)
+    copy_tree(options.source, tree)
+    built, _ = build(report, "the %s package" % arch, tree,
+                     ["-a", arch, "-Pcross,nocheck", "-us", "-uc", "-b"])
+    deb = found(work, r"quillfen_.*_%s\.deb" % arch)
+    native = found(options.native, r"quillfen_.*_%s\.deb" % native_architecture())
+    if not report.expect("the %s .deb, and this machine's to compare it with" % arch,
+                         (built, deb is not None, native is not None), (True, True, True)):
+        return
+    lintian(report, [deb])
+    report.expect("its files are those of %s" % os.path.basename(native), contents(deb),
+                  contents(native))
+    unpacked = os.path.join(work, "unpacked")
+    run(["dpkg-deb", "-x", deb, unpacked], check=True)
+    program = os.path.join(unpacked, "usr", "bin", "quillfen")
+    report.expect("readelf -h of its usr/bin/quillfen: class, byte order, machine",
+                  elf_header(program), MACHINES[arch])
+    runner = runners.for_program("posix", program, emulator=options.emulator)
+    image = os.path.join(work, cases.IMG)
+    with open(image, "wb") as out:
+        out.write(cases.THREE)
+    report.expect("its program, run by %s: output and status" % " ".join(options.emulator),
+                  runner.run(work, cases.Run([cases.IMG])),
+                  (runner.expected_output([cases.WRONG]), 1))
+    report.expect("the image, repaired", open(image, "rb").read(), cases.THREE_REPAIRED)
+
+
+def foreign_tools(plan, arch):
+    """The packages of ARCH that the plan would install and that are not
+    libraries: a build tool replaced by one this machine cannot run."""
+    return [name for name in re.findall(r"^Inst (\S+):%s " % arch, plan, re.M)
+            if not re.match(r"(lib|linux-libc-dev$|gcc-\d+-base$)", name)]
+
+
+def build_deps(report, options):
+    command = ["apt-get", "build-dep", "-a", options.arch, "-P", "cross,nocheck", "./"]
+    simulated = run(command + ["-s"], cwd=options.source, stdout=subprocess.PIPE,
+                    stderr=subprocess.STDOUT, text=True)
+    plan = simulated.stdout
+    print(plan[-3000:])
+    report.expect("%s -s: its status" % " ".join(command), simulated.returncode, 0)
+    report.expect("packages it would remove", re.findall(r"^Remv (\S+)", plan, re.M), [])
+    report.expect("build tools it would replace with ones for %s" % options.arch,
+                  foreign_tools(plan, options.arch), [])
+    if report.failed:
+        return
+    if options.install:
+        installed = run(as_root(command + ["-y", "-q"]),
+                        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"),
+                        cwd=options.source)
+        report.expect("%s: its status" % " ".join(command), installed.returncode, 0)
+    else:
+        report.expect("packages left to install: Build-Depends are met",
+                      re.findall(r"^Inst (\S+)", plan, re.M), [])
+
+
+def source(report, options):
+    """From the commit: the orig tarball, unpacked, with debian/ beside it."""
+    work = options.work
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    orig = run([os.path.join(options.source, "scripts", "orig-tarball"), work],
+               stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
+    run(["tar", "xzf", orig, "-C", work], check=True)
+    tree = found(work, r"quillfen-[0-9.]+")
+    debian = subprocess.run(["git", "archive", "HEAD", "debian"], cwd=options.source,
+                            check=True, stdout=subprocess.PIPE).stdout
+    subprocess.run(["tar", "xf", "-", "-C", tree], input=debian, check=True)
+    # The tests ran in the package check; here the bytes are the point.
+    env = dict(os.environ, DEB_BUILD_OPTIONS="nocheck")
+    built, _ = build(report, "the source package and its binaries", tree, ["-us", "-uc"], env)
+    dsc, changes = found(work, r"quillfen_.*\.dsc"), found(work, r"quillfen_.*\.changes")
+    deb = found(work, r"quillfen_.*\.deb")
+    if not report.expect("a .dsc, a .changes and a .deb", (built, bool(dsc), bool(changes),
+                                                            bool(deb)), (True,) * 4):
+        return
+    for name in sorted(os.listdir(work)):
+        if os.path.isfile(os.path.join(work, name)):
+            print("%s: %d bytes" % (name, os.path.getsize(os.path.join(work, name))))
+    lintian(report, [changes, dsc])
+    again = os.path.join(work, "from-dsc")
+    os.makedirs(again)
+    run(["dpkg-source", "-x", dsc, os.path.join(again, "quillfen")], check=True,
+        stdout=subprocess.PIPE)
+    built, _ = build(report, "the tree dpkg-source -x unpacked", os.path.join(again, "quillfen"),
+                     ["-us", "-uc", "-b"], env)
+    rebuilt = found(again, r"quillfen_.*\.deb")
+    report.expect("the .deb built from the .dsc is the same bytes",
+                  open(rebuilt, "rb").read() if rebuilt else None, open(deb, "rb").read())
+
+
+def autopkgtest(report, options):
+    deb = found(options.native, r"quillfen_.*_%s\.deb" % native_architecture())
+    tree = os.path.join(options.work, "quillfen")
+    copy_tree(options.source, tree)
+    tested = run(["autopkgtest", deb, tree, "--", "null"], stdout=subprocess.PIPE,
+                 stderr=subprocess.STDOUT, text=True)
+    print(tested.stdout[-4000:])
+    # autopkgtest's own words: a line "NAME PASS" for each test, status 0 when all passed.
+    report.expect("autopkgtest's status", tested.returncode, 0)
+    passed = set(re.findall(r"^(\S+)\s+PASS$", tested.stdout, re.M))
+    report.expect("the tests it passed (the case table, the manual)", sorted(passed),
+                  ["cases", "command1"])
+    listed = run(["dpkg", "-L", "quillfen"], stdout=subprocess.PIPE, text=True).stdout.split()
+    remove(report, listed)
+
+
+CHECKS = {"version": version, "package": package, "cross": cross, "build-deps": build_deps,
+          "source": source, "autopkgtest": autopkgtest}
 
 
 def main():
@@ -149,6 +296,11 @@ def main():
     options.add_argument("check", choices=sorted(CHECKS))
     options.add_argument("--source", required=True, type=os.path.abspath)
     options.add_argument("--work", type=os.path.abspath)
+    options.add_argument("--native", type=os.path.abspath,
+                         help="where the package check left this machine's package")
+    options.add_argument("--arch")
+    options.add_argument("--emulator", action="append", default=[])
+    options.add_argument("--install", action="store_true")
     options = options.parse_args()
     run_checks(CHECKS[options.check], options)
 
