@@ -35,11 +35,8 @@ quillfen_python_test(dos.header checks.dos_header --program $<TARGET_FILE:quillf
 quillfen_python_test(dos.console checks.console --runner dosbox ${dosbox} --work ${work}
   LABELS console)
 
-quillfen_python_test(dos.package checks.release_archive --build dos
-  --packages ${PROJECT_BINARY_DIR}/packages --unpack ${CMAKE_CURRENT_BINARY_DIR}/unpacked
-  --built $<TARGET_FILE:quillfen16> LABELS package SETS_UP unpacked)
-quillfen_add_cases(dos.unpacked dosbox FIXTURES unpacked LABELS package OPTIONS ${dosbox}
-  --program ${CMAKE_CURRENT_BINARY_DIR}/unpacked/QUILLF16.EXE)
+quillfen_add_release_archive(dos dosbox $<TARGET_FILE:quillfen16> QUILLF16.EXE
+  OPTIONS ${dosbox})
 
 quillfen_add_firmware(dos dosbox "boot;mkrom;debian-roms" ${dosbox})
 

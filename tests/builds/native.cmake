@@ -30,12 +30,7 @@ quillfen_test(host.dos_split_fuzz
   COMMAND ${fuzzer} -seed=1 -runs=300000 -max_len=127 -print_final_stats=1)
 
 # The release archive, and the table run against the program unpacked from it.
-quillfen_python_test(host.package checks.release_archive --build host
-  --packages ${PROJECT_BINARY_DIR}/packages --unpack ${CMAKE_CURRENT_BINARY_DIR}/unpacked
-  --built $<TARGET_FILE:quillfen> LABELS package SETS_UP unpacked)
-quillfen_add_cases(host.unpacked posix FIXTURES unpacked LABELS package OPTIONS
-  --program ${CMAKE_CURRENT_BINARY_DIR}/unpacked/bin/quillfen
-  --interposer $<TARGET_FILE:inject_faults> --fuse-python ${FUSE_PYTHON})
+quillfen_add_release_archive(host posix $<TARGET_FILE:quillfen> bin/quillfen OPTIONS ${posix})
 
 # The Debian package of debian/: built by dpkg-buildpackage (which runs the
 # tests above that need no QEMU, package, FUSE or foreign architecture),

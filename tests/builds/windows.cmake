@@ -28,12 +28,7 @@ quillfen_add_cases(windows wine OPTIONS ${wine})
 quillfen_report_unrealised(windows wine)
 quillfen_add_differential(windows wine OPTIONS ${wine})
 
-quillfen_python_test(windows.package checks.release_archive --build windows
-  --packages ${PROJECT_BINARY_DIR}/packages --unpack ${CMAKE_CURRENT_BINARY_DIR}/unpacked
-  --built $<TARGET_FILE:quillfen> LABELS package SETS_UP unpacked)
-quillfen_add_cases(windows.unpacked wine FIXTURES unpacked LABELS package OPTIONS ${wine}
-  --program ${CMAKE_CURRENT_BINARY_DIR}/unpacked/quillfen.exe)
-
+quillfen_add_release_archive(windows wine $<TARGET_FILE:quillfen> quillfen.exe OPTIONS ${wine})
 quillfen_python_test(windows.imports checks.imports --objdump ${CMAKE_OBJDUMP}
   --program $<TARGET_FILE:quillfen>)
 quillfen_python_test(windows.redirect checks.redirect --runner wine ${wine} --work ${work})

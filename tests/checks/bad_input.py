@@ -10,9 +10,8 @@ but the last byte of an image may change.
 import os
 
 import cases
-import runners
 from harness import files
-from harness.report import parser, run_checks
+from harness.report import run_with_runner
 
 
 def bad_input(report, runner, directory):
@@ -45,11 +44,7 @@ def bad_input(report, runner, directory):
 
 
 def main():
-    options = parser(__doc__)
-    runners.add_options(options)
-    options.add_argument("--work", required=True)
-    options = options.parse_args()
-    run_checks(bad_input, runners.make(options), work=options.work, prefix="bad-input-")
+    run_with_runner(__doc__, bad_input, "bad-input-")
 
 
 if __name__ == "__main__":

@@ -21,7 +21,7 @@ import time
 import cases
 import runners
 from harness import files
-from harness.report import parser, run_checks
+from harness.report import run_with_runner
 from runners import dos
 
 
@@ -96,11 +96,7 @@ def console(report, runner, directory):
 
 
 def main():
-    options = parser(__doc__)
-    runners.add_options(options)
-    options.add_argument("--work", required=True)
-    options = options.parse_args()
-    run_checks(console, runners.make(options), work=options.work, prefix="console-")
+    run_with_runner(__doc__, console, "console-")
 
 
 if __name__ == "__main__":

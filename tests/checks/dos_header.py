@@ -13,7 +13,7 @@ import re
 import struct
 
 from harness import files
-from harness.report import parser, run_checks
+from harness.report import run_with_options
 
 STACK = 2048
 
@@ -54,11 +54,7 @@ def header(report, program, linker_map):
 
 
 def main():
-    options = parser(__doc__)
-    options.add_argument("--program", required=True)
-    options.add_argument("--map", required=True)
-    options = options.parse_args()
-    run_checks(header, options.program, options.map)
+    run_with_options(__doc__, header, "program", "map")
 
 
 if __name__ == "__main__":

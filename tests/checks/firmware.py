@@ -30,7 +30,7 @@ import time
 import cases
 import runners
 from harness import files
-from harness.report import parser, run_checks
+from harness.report import run_checks, runner_parser
 from runners import dos
 
 EXAMPLE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
@@ -82,9 +82,12 @@ def boot(rom, work):
     return text
 
 
-def judged(text):
-    """What SeaBIOS made of the example ROM: (ran it, reported a bad checksum)."""
-    return OWN_LINE in text, BAD_CHECKSUM in text
+def expect_seabios(report, what, rom, work, runs=True):
+    """What SeaBIOS makes of ROM: it runs it and reports no bad checksum,
+    or (runs False) the other way round."""
+    text = boot(rom, work)
+    report.expect("SeaBIOS on %s: (ran it, reported a bad checksum)" % what,
+                  (OWN_LINE in text, BAD_CHECKSUM in text), (runs, not runs))
 
 
 def copy_example(work, name):
@@ -118,15 +121,13 @@ def check_boot(report, runner, work):
     directory = tempfile.mkdtemp(prefix="boot-", dir=work)
     rom = os.path.join(directory, "HELLO.ROM")
     files.write(rom, before, old=False)
-    report.expect("SeaBIOS on the unrepaired ROM: (ran it, reported a bad checksum)",
-                  judged(boot(rom, work)), (False, True))
+    expect_seabios(report, "the unrepaired ROM", rom, work, runs=False)
     report.expect("the build repairs it: output, status",
                   runner.run(directory, cases.Run(["HELLO.ROM"])),
                   (runner.expected_output([cases.WRONG]), 1))
     after = files.read(rom)
     expect_repair(report, "the repaired ROM", before, after)
-    report.expect("SeaBIOS on the repaired ROM: (ran it, reported a bad checksum)",
-                  judged(boot(rom, work)), (True, False))
+    expect_seabios(report, "the repaired ROM", rom, work)
     written = os.stat(rom).st_mtime_ns
     report.expect("a second run: output, status",
                   runner.run(directory, cases.Run(["HELLO.ROM"])),
@@ -174,8 +175,7 @@ def check_make(report, runner, work):
     if os.path.exists(rom):
         report.expect("hello.rom is the linked image, repaired", files.read(rom),
                       cases.repaired(before))
-        report.expect("SeaBIOS on the hello.rom that make built: (ran it, bad checksum)",
-                      judged(boot(rom, work)), (True, False))
+        expect_seabios(report, "the hello.rom that make built", rom, work)
     failing = copy_example(work, "make-missing")
     script = missing_image_program(runner, work)
     status = run_build(["make", "QUILLFEN=" + script], failing, runner.env)
@@ -209,8 +209,7 @@ def check_cmake(report, runner, work):
     if before and after:
         expect_repair(report, "the hello.rom that CMake built", before, after)
         report.expect("its signature", after[:2], b"\x55\xaa")
-        report.expect("SeaBIOS on the hello.rom that CMake built: (ran it, bad checksum)",
-                      judged(boot(rom, work)), (True, False))
+        expect_seabios(report, "the hello.rom that CMake built", rom, work)
     script = missing_image_program(runner, work)
     status, left, _ = cmake_build(work, "cmake-missing", script)
     report.expect("with an image that does not exist: the build fails, quillfen's status 3, "
@@ -256,8 +255,7 @@ def check_mkrom(report, runner, work):
                  "quillfen could not make NOFILE.ROM correct")
     report.expect("the image MKROM repaired", files.read(rom), cases.repaired(before))
     report.expect("nothing created", os.listdir(directory), ["HELLO.ROM"])
-    report.expect("SeaBIOS on the image MKROM repaired: (ran it, bad checksum)",
-                  judged(boot(rom, work)), (True, False))
+    expect_seabios(report, "the image MKROM repaired", rom, work)
 
 
 def check_debian_roms(report, runner, work):
@@ -286,10 +284,8 @@ CHECKS = {"boot": check_boot, "make": check_make, "cmake": check_cmake, "mkrom":
 
 
 def main():
-    options = parser(__doc__)
+    options = runner_parser(__doc__)
     options.add_argument("check", choices=sorted(CHECKS))
-    runners.add_options(options)
-    options.add_argument("--work", required=True)
     options = options.parse_args()
     run_checks(CHECKS[options.check], runners.make(options), work=options.work,
                prefix="firmware-%s-" % options.check)

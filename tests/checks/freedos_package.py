@@ -71,7 +71,9 @@ def layout(report, options):
                   [options.version, date, "DOS", "MIT"])
     report.expect("BIN/QUILLF16.EXE is the program that was built", read["BIN/QUILLF16.EXE"],
                   files.read(options.program))
-    report.expect("SOURCES.ZIP holds the commit's files", source_names, committed)
+    report.expect("the commit's files that SOURCES.ZIP lacks, and those it has besides",
+                  (sorted(set(committed) - set(source_names)),
+                   sorted(set(source_names) - set(committed))), ([], []))
 
 
 def sources(report, options):

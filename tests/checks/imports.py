@@ -10,7 +10,7 @@ MinGW-w64's binutils lists what it imports.
 import re
 import subprocess
 
-from harness.report import parser, run_checks
+from harness.report import run_with_options
 
 
 def imports(report, objdump, program):
@@ -21,11 +21,7 @@ def imports(report, objdump, program):
 
 
 def main():
-    options = parser(__doc__)
-    options.add_argument("--objdump", required=True)
-    options.add_argument("--program", required=True)
-    options = options.parse_args()
-    run_checks(imports, options.objdump, options.program)
+    run_with_options(__doc__, imports, "objdump", "program")
 
 
 if __name__ == "__main__":

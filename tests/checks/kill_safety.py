@@ -18,9 +18,8 @@ import signal
 import subprocess
 import time
 
-import runners
 from harness import files
-from harness.report import parser, run_checks
+from harness.report import run_with_runner
 
 SIZE = 48 * 1024 * 1024
 
@@ -73,13 +72,7 @@ def kill_safety(report, runner, kills, directory):
 
 
 def main():
-    options = parser(__doc__)
-    runners.add_options(options)
-    options.add_argument("--work", required=True)
-    options.add_argument("--kills", type=int, default=60)
-    options = options.parse_args()
-    run_checks(kill_safety, runners.make(options), options.kills, work=options.work,
-               prefix="kill-")
+    run_with_runner(__doc__, kill_safety, "kill-", ("--kills", int, 60))
 
 
 if __name__ == "__main__":

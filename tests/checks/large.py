@@ -12,8 +12,7 @@ unchanged (a position that wrapped at 4 GiB would put the byte at offset 1).
 import os
 
 import cases
-import runners
-from harness.report import parser, run_checks
+from harness.report import run_with_runner
 
 HEAD, TAIL = b"\x00\x05", b"\x00\x01"
 REPAIRED_TAIL = b"\x00\xfb"
@@ -51,11 +50,7 @@ def large(report, runner, directory):
 
 
 def main():
-    options = parser(__doc__)
-    runners.add_options(options)
-    options.add_argument("--work", required=True)
-    options = options.parse_args()
-    run_checks(large, runners.make(options), work=options.work, prefix="large-")
+    run_with_runner(__doc__, large, "large-")
 
 
 if __name__ == "__main__":

@@ -9,9 +9,8 @@ CR LF there too, and the image is repaired.
 import os
 
 import cases
-import runners
 from harness import files
-from harness.report import parser, run_checks
+from harness.report import run_with_runner
 
 
 def redirect(report, runner, directory):
@@ -24,11 +23,7 @@ def redirect(report, runner, directory):
 
 
 def main():
-    options = parser(__doc__)
-    runners.add_options(options)
-    options.add_argument("--work", required=True)
-    options = options.parse_args()
-    run_checks(redirect, runners.make(options), work=options.work, prefix="redirect-")
+    run_with_runner(__doc__, redirect, "redirect-")
 
 
 if __name__ == "__main__":

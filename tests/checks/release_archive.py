@@ -19,7 +19,7 @@ import zipfile
 
 from checks.dos_text import crlf_only, eight_three
 from harness import files
-from harness.report import parser, run_checks
+from harness.report import run_with_options
 
 CONTENTS = {
     "host": ("tar.gz", {"bin/quillfen", "share/man/man1/quillfen.1"}),
@@ -59,13 +59,7 @@ def release_archive(report, build, packages, unpack, built):
 
 
 def main():
-    options = parser(__doc__)
-    options.add_argument("--build", required=True, choices=sorted(CONTENTS))
-    options.add_argument("--packages", required=True)
-    options.add_argument("--unpack", required=True)
-    options.add_argument("--built", required=True)
-    options = options.parse_args()
-    run_checks(release_archive, options.build, options.packages, options.unpack, options.built)
+    run_with_options(__doc__, release_archive, "build", "packages", "unpack", "built")
 
 
 if __name__ == "__main__":

@@ -27,6 +27,11 @@ import sys
 from fusepy import FUSE, FuseOSError, Operations
 
 
+def fields(status, names):
+    """The named fields of a stat or statvfs result, as fusepy takes them."""
+    return {name: getattr(status, name) for name in names.split()}
+
+
 class FailingFS(Operations):
     def __init__(self, backing, image, fault, value):
         self.backing = backing
@@ -39,10 +44,8 @@ class FailingFS(Operations):
         return os.path.join(self.backing, path.lstrip("/"))
 
     def getattr(self, path, fh=None):
-        status = os.lstat(self.real(path))
-        return {key: getattr(status, key) for key in (
-            "st_mode", "st_nlink", "st_uid", "st_gid", "st_size",
-            "st_atime", "st_mtime", "st_ctime")}
+        return fields(os.lstat(self.real(path)), "st_mode st_nlink st_uid st_gid st_size "
+                      "st_atime st_mtime st_ctime")
 
     def readdir(self, path, fh):
         return [".", ".."] + os.listdir(self.real(path))
@@ -52,10 +55,8 @@ class FailingFS(Operations):
             raise FuseOSError(errno.EACCES)
 
     def statfs(self, path):
-        status = os.statvfs(self.real(path))
-        return {key: getattr(status, key) for key in (
-            "f_bavail", "f_bfree", "f_blocks", "f_bsize", "f_favail", "f_ffree",
-            "f_files", "f_flag", "f_frsize", "f_namemax")}
+        return fields(os.statvfs(self.real(path)), "f_bavail f_bfree f_blocks f_bsize f_favail "
+                      "f_ffree f_files f_flag f_frsize f_namemax")
 
     def open(self, path, flags):
         return os.open(self.real(path), flags)

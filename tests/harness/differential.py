@@ -20,7 +20,7 @@ import tempfile
 import cases
 import runners
 from harness import files
-from harness.report import parser
+from harness.report import runner_parser
 
 BOUNDARIES = [1, 2, 3, 511, 512, 513, 1023, 1024, 1025, 1535, 1536, 1537, 2047, 2048, 2049]
 
@@ -53,9 +53,7 @@ def model(data):
 
 
 def main():
-    options = parser(__doc__)
-    runners.add_options(options)
-    options.add_argument("--work", required=True)
+    options = runner_parser(__doc__)
     options.add_argument("--seed", type=int, default=2026)
     options = options.parse_args()
     runner = runners.make(options)

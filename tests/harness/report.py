@@ -45,6 +45,41 @@ def parser(doc):
                                    formatter_class=argparse.RawDescriptionHelpFormatter)
 
 
+def runner_parser(doc):
+    """A parser of the runner's options and --work, the folder under which
+    a check makes its own."""
+    import runners
+
+    options = parser(doc)
+    runners.add_options(options)
+    options.add_argument("--work", required=True)
+    return options
+
+
+def run_with_runner(doc, checks, prefix, *extra):
+    """The whole of a check that runs through a runner, in a fresh folder
+    under --work: checks(report, runner, *values of the EXTRA options,
+    folder); each of EXTRA is (option, type, default)."""
+    import runners
+
+    options = runner_parser(doc)
+    for name, kind, default in extra:
+        options.add_argument(name, type=kind, default=default)
+    options = options.parse_args()
+    values = [getattr(options, name.lstrip("-").replace("-", "_")) for name, _, _ in extra]
+    run_checks(checks, runners.make(options), *values, work=options.work, prefix=prefix)
+
+
+def run_with_options(doc, checks, *names):
+    """The whole of a check that takes only the named options, each
+    required: checks(report, *their values, in that order)."""
+    options = parser(doc)
+    for name in names:
+        options.add_argument("--" + name, required=True)
+    options = options.parse_args()
+    run_checks(checks, *(getattr(options, name) for name in names))
+
+
 def run_checks(checks, *arguments, work=None, prefix="check-"):
     """Runs checks(report, *arguments[, directory]) and exits with the
     report's status; with WORK, in a fresh folder under it that is removed

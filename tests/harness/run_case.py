@@ -18,7 +18,7 @@ import tempfile
 import cases
 import runners
 from harness import files
-from harness.report import parser
+from harness.report import runner_parser
 
 
 def check_repair(before, after, failures, name):
@@ -80,12 +80,10 @@ def run_case(case, runner, mechanism, work):
 
 
 def main():
-    options = parser(__doc__)
-    runners.add_options(options)
+    options = runner_parser(__doc__)
     options.add_argument("--case", action="append", default=[], choices=sorted(cases.BY_NAME))
     options.add_argument("--mechanism", help="how the runner makes the case's fault")
     options.add_argument("--all", action="store_true")
-    options.add_argument("--work", required=True, help="where the case directories go")
     options = options.parse_args()
     chosen = [cases.BY_NAME[name] for name in options.case]
     if options.all:

@@ -8,6 +8,15 @@
 
 #include <windows.h>
 
+// Start-up information with nothing set: the child gets what Windows gives.
+inline STARTUPINFOA plain_startup()
+{
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    return startup;
+}
+
 // Runs the command line with the given start-up information, letting it
 // inherit this program's inheritable handles; gives its exit status, or 103
 // when it could not be started.

@@ -29,9 +29,7 @@ int main(int argc, char **argv)
     if (held == INVALID_HANDLE_VALUE)
         return 102;
 
-    STARTUPINFOA startup;
-    memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
+    STARTUPINFOA startup = plain_startup();
     int status = run_child(argv[3], startup);
     CloseHandle(held);
     return status;
