@@ -40,8 +40,8 @@ def kill_safety(report, runner, kills, directory):
     start = time.monotonic()
     status = subprocess.run(command, stdout=subprocess.DEVNULL).returncode
     whole = time.monotonic() - start
-    report.expect("an undisturbed run repairs: status, image", (status, files.read(image)),
-                  (1, repaired))
+    report.expect("an undisturbed run: its status, the image repaired",
+                  (status, files.read(image) == repaired), (1, True))
 
     seen = {}
     for kill in range(kills):

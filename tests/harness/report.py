@@ -34,9 +34,13 @@ class Report:
 
 
 def shown(value):
-    """A value as a failure shows it: bytes past 64 are cut, in hex."""
+    """A value as a failure shows it: bytes past 64, inside a tuple or a
+    list too, are cut and shown in hex."""
+    if isinstance(value, (tuple, list)):
+        inner = ", ".join(shown(item) for item in value)
+        return "(%s)" % inner if isinstance(value, tuple) else "[%s]" % inner
     if isinstance(value, (bytes, bytearray)) and len(value) > 64:
-        return "%d bytes, %s..." % (len(value), bytes(value[:64]).hex())
+        return "<%d bytes: %s...>" % (len(value), bytes(value[:64]).hex())
     return repr(value)
 
 
