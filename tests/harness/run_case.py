@@ -30,6 +30,15 @@ def check_repair(before, after, failures, name):
         failures.append("%s: sums to %#04x after the repair" % (name, sum(after) % 256))
 
 
+def difference(got, want):
+    """Where two images part, in words."""
+    for offset, (a, b) in enumerate(zip(got, want)):
+        if a != b:
+            return "byte %d is %02x, wanted %02x (%d bytes, wanted %d)" % (
+                offset, a, b, len(got), len(want))
+    return "%d bytes, wanted %d" % (len(got), len(want))
+
+
 def check_run(label, run, runner, stdout, status, before, after, failures):
     want = runner.expected_output(run.lines, run.banner) if run.streams is None else b""
     if stdout != want:
@@ -71,8 +80,7 @@ def run_case(case, runner, mechanism, work):
                 continue
             want = (case.after or {}).get(name, content)
             if final[name][0] != want:
-                failures.append("%s afterwards: %s, wanted %s" % (
-                    name, final[name][0][:64].hex(), want[:64].hex()))
+                failures.append("%s afterwards: %s" % (name, difference(final[name][0], want)))
     finally:
         if not failures:
             shutil.rmtree(directory)
