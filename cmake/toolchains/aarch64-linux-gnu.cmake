@@ -1,7 +1,7 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-# 64-bit ARM Linux programs (Debian's arm64), cross-built by aarch64-linux-gnu-g++ and run
-# by qemu-aarch64.
+# 64-bit ARM Linux programs (Debian's arm64), cross-built by aarch64-linux-
+# gnu-g++ and run by qemu-aarch64.
 set(triplet aarch64-linux-gnu)
 set(processor aarch64)
 set(qemu qemu-aarch64)

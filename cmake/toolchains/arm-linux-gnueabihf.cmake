@@ -1,7 +1,7 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-# 32-bit ARM (hard float) Linux programs (Debian's armhf), cross-built by arm-linux-gnueabihf-g++ and run
-# by qemu-arm.
+# 32-bit ARM (hard float) Linux programs (Debian's armhf), cross-built by arm-
+# linux-gnueabihf-g++ and run by qemu-arm.
 set(triplet arm-linux-gnueabihf)
 set(processor armv7l)
 set(qemu qemu-arm)

@@ -1,7 +1,7 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-# 32-bit x86 Linux programs (Debian's i386), cross-built by i686-linux-gnu-g++ and run
-# by qemu-i386.
+# 32-bit x86 Linux programs (Debian's i386), cross-built by i686-linux-gnu-g++
+# and run by qemu-i386.
 set(triplet i686-linux-gnu)
 set(processor i686)
 set(qemu qemu-i386)

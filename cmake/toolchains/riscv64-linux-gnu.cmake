@@ -1,7 +1,7 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-# 64-bit RISC-V Linux programs (Debian's riscv64), cross-built by riscv64-linux-gnu-g++ and run
-# by qemu-riscv64.
+# 64-bit RISC-V Linux programs (Debian's riscv64), cross-built by riscv64-linux-
+# gnu-g++ and run by qemu-riscv64.
 set(triplet riscv64-linux-gnu)
 set(processor riscv64)
 set(qemu qemu-riscv64)

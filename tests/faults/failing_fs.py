@@ -15,7 +15,8 @@ FAULT is one of
 
 Every other file, and the image outside its fault, passes straight through
 to BACKING. It ends with status 0 once it has made its fault at least once,
-and with 3 if it never did, so that a test cannot pass without it. Mounted with direct_io, so that each read or write of a program
+and with 3 if it never did, so that a test cannot pass without it.
+Mounted with direct_io, so that each read or write of a program
 reaches this file system as the program made it; runs in the foreground
 until it is unmounted (fusermount3 -u MOUNT) or killed. It needs Debian's
 python3-fusepy, for Debian's own python3."""

@@ -34,9 +34,9 @@ int main()
     const std::vector<test_case> cases = {
         {"file: held until the flush, LF as CR LF",
          false,
-         {{"Quillfen v0.1\nby\n\n", {}},
+         {{"A banner\nby\n\n", {}},
           {"Done.\n", {}},
-          {nullptr, {"Quillfen v0.1\r\nby\r\n\r\nDone.\r\n"}}}},
+          {nullptr, {"A banner\r\nby\r\n\r\nDone.\r\n"}}}},
         {"console: each line as its newline is put",
          true,
          {{"one\ntw", {"one\r\n"}},
