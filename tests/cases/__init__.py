@@ -12,88 +12,11 @@ realise, and how (runners/). File names are 8.3 so that DOS sees them as
 they stand, but where a long name is the point.
 """
 
-import os
 import random
-from dataclasses import dataclass, field
 
-ALREADY = "The checksum is already correct."
-WRONG = "The checksum was wrong."
-NO_NAME = "No dang filename specified."
-NO_OPEN = "Can't open the stupid file for writing."
-EMPTY = "The file is fucking empty."
-NO_READ = "Can't read the stupid file."
-NO_WRITE = "Can't write the stupid file."
-OLD_CPU = "Needs an 80386 or later."
-
-DIRECTORY = object()  # a file entry that is a directory instead
-
-
-@dataclass(frozen=True)
-class Fault:
-    """An I/O fault on the image alone; each runner realises it from the
-    layer its platform has (a file system, DOS, a preloaded library).
-
-    kind: read_error   reads that reach offset `at` fail
-          early_end    reads end at `at`, before the file does
-          short_reads  each read gives at most `at` bytes
-          write_error  the write fails (`error`: "ENOSPC" or "EIO")
-          write_zero   the write returns 0, with no error
-          position_error, seek_error, end_error
-                       the position query, the seek to the last byte, or the
-                       query of the file's end fails
-    """
-    kind: str
-    at: int = None
-    error: str = None
-
-
-@dataclass
-class Run:
-    args: list = None         # the arguments after the program's name
-    status: int = None
-    lines: list = field(default_factory=list)  # what it prints after the banner
-    command_line: str = None  # a raw command line, where quoting is the point
-    hold: str = None          # how another program holds the image meanwhile
-    streams: str = None       # how the parent gives it its standard streams
-    fault: Fault = None
-    banner: bool = True       # whether the banner comes before the lines
-
-    def needs(self):
-        """What a runner must be able to do for this run, as words."""
-        needs = set()
-        if self.command_line is not None:
-            needs.add("command line")
-        if self.hold:
-            needs.add("hold " + self.hold)
-        if self.streams:
-            needs.add("streams " + self.streams)
-        if self.fault:
-            needs.add("fault " + self.fault.kind)
-        return needs
-
-
-@dataclass
-class Case:
-    name: str
-    files: dict               # name -> bytes, or DIRECTORY
-    runs: list
-    after: dict = None        # name -> bytes expected afterwards; None: as before
-    readonly: tuple = ()      # names made truly unwritable, even for root
-    processor: str = None     # "8086" or "286": an older processor than the 80386
-    long_names: bool = None   # True or False: the DOS must offer long names, or not
-
-    def needs(self):
-        needs = set().union(*(run.needs() for run in self.runs))
-        if self.processor:
-            needs.add("processor " + self.processor)
-        if self.long_names is not None:
-            needs.add("long names" if self.long_names else "no long names")
-        return needs
-
-    @property
-    def fault(self):
-        faults = [run.fault for run in self.runs if run.fault]
-        return faults[0] if faults else None
+# The words of the table, which the checks also take from here.
+from harness.model import (ALREADY, DIRECTORY, EMPTY, NO_NAME, NO_OPEN,  # noqa: F401
+                           NO_READ, NO_WRITE, OLD_CPU, WRONG, Case, Fault, Run, banner)
 
 
 def image_with_sum(size, total, seed):
@@ -254,8 +177,3 @@ CASES.append(one_run("reads_end_early_after_zero_sum", {IMG: ZERO_HALF}, [IMG], 
 BY_NAME = {case.name: case for case in CASES}
 assert len(BY_NAME) == len(CASES), "case names must be unique"
 
-
-def banner():
-    """The banner's three lines; the version is project(VERSION), which the
-    test registration passes on as QUILLFEN_VERSION."""
-    return ["Quillfen v" + os.environ["QUILLFEN_VERSION"], "by the Quillfen developers", ""]

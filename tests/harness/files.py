@@ -6,7 +6,7 @@ read back afterwards."""
 import os
 import subprocess
 
-import cases
+from harness import model
 
 OLD_TIME = 1_000_000_000_000_000_000  # ns; a repair shows as a newer time
 
@@ -26,7 +26,7 @@ def write(path, data, old=True):
 def lay_out(directory, files):
     for name, content in files.items():
         path = os.path.join(directory, name)
-        if content is cases.DIRECTORY:
+        if content is model.DIRECTORY:
             os.mkdir(path)
         else:
             write(path, content)

@@ -12,8 +12,8 @@ import shutil
 import subprocess
 import tempfile
 
-import cases
 import faults
+from harness import model
 
 TIMEOUT = 120  # seconds for one start of a program, emulator start included
 
@@ -49,7 +49,7 @@ class Runner:
     def expected_output(self, lines, banner=True):
         """The exact bytes of a run that prints these lines."""
         return b"".join(text.encode() + self.newline
-                        for text in (cases.banner() if banner else []) + list(lines))
+                        for text in (model.banner() if banner else []) + list(lines))
 
     def run(self, directory, run, mechanism=None):
         """(stdout, status) of one run of a case in the directory; a fault
@@ -61,7 +61,7 @@ class Runner:
 
     def run_batch(self, directory, argument_lists):
         """[(stdout, status)] for each argument list, run in the directory."""
-        return [self.start(directory, cases.Run(args), None) for args in argument_lists]
+        return [self.start(directory, model.Run(args), None) for args in argument_lists]
 
     def start(self, directory, run, mechanism):
         raise NotImplementedError
