@@ -105,6 +105,16 @@ def unrepaired_rom(work):
     return files.read(os.path.join(source, "hello.bin"))
 
 
+def unrepaired_in_folder(work, prefix):
+    """The unrepaired ROM as HELLO.ROM in a fresh folder: its bytes, the
+    folder and the path."""
+    before = unrepaired_rom(work)
+    directory = tempfile.mkdtemp(prefix=prefix, dir=work)
+    rom = os.path.join(directory, "HELLO.ROM")
+    files.write(rom, before, old=False)
+    return before, directory, rom
+
+
 def expect_repair(report, what, before, after):
     """The repair as the table checks it: the same length, only the last
     byte changed, the sum 0."""
@@ -117,10 +127,7 @@ def check_boot(report, runner, work):
     """The four steps: SeaBIOS refuses the unrepaired ROM, the build repairs
     it (status 1, the last byte only), SeaBIOS runs it, and a second run of
     the build leaves it alone (status 0, not written)."""
-    before = unrepaired_rom(work)
-    directory = tempfile.mkdtemp(prefix="boot-", dir=work)
-    rom = os.path.join(directory, "HELLO.ROM")
-    files.write(rom, before, old=False)
+    before, directory, rom = unrepaired_in_folder(work, "boot-")
     expect_seabios(report, "the unrepaired ROM", rom, work, runs=False)
     report.expect("the build repairs it: output, status",
                   runner.run(directory, cases.Run(["HELLO.ROM"])),
@@ -220,10 +227,7 @@ def check_mkrom(report, runner, work):
     """MKROM.BAT repairs an image built beforehand and leaves quillfen's
     status to its caller: 1, then 3 for an image that does not exist, which
     it reports as a failure."""
-    before = unrepaired_rom(work)
-    directory = tempfile.mkdtemp(prefix="mkrom-", dir=work)
-    rom = os.path.join(directory, "HELLO.ROM")
-    files.write(rom, before, old=False)
+    before, directory, rom = unrepaired_in_folder(work, "mkrom-")
     batch = os.path.join(EXAMPLE, "MKROM.BAT")
     if runner.name == "dosbox":
         # A CALL's output cannot be redirected in a DOS batch: the screen shows it.
