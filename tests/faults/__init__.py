@@ -46,8 +46,11 @@ def failing_mount(backing, image, fault, python):
             time.sleep(0.02)
         yield mount
     finally:
-        if os.path.ismount(mount):
-            subprocess.run(["fusermount3", "-u", mount], stdin=subprocess.DEVNULL)
+        # A program that still holds a file of the mount keeps it busy: then
+        # it is detached at once and goes when the last file is closed.
+        if os.path.ismount(mount) and subprocess.run(
+                ["fusermount3", "-u", mount], stdin=subprocess.DEVNULL).returncode != 0:
+            subprocess.run(["fusermount3", "-u", "-z", mount], stdin=subprocess.DEVNULL)
         try:
             said = server.communicate(timeout=MOUNT_TIMEOUT)[0]
         except subprocess.TimeoutExpired:

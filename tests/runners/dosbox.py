@@ -19,7 +19,7 @@ import sys
 if __name__ == "__main__":
     sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from runners.base import run_process  # noqa: E402
+from runners.base import TIMEOUT, run_process  # noqa: E402
 from runners.dos import DosRunner  # noqa: E402
 
 CONFIG = """\
@@ -82,8 +82,10 @@ class DosboxRunner(DosRunner):
         return mechanisms
 
     def start_session(self, directory, scratch):
+        # The wrapper stops DOSBox at the time limit; its own is a little
+        # longer, so that DOSBox is never left behind it.
         run_process(self.emulator + ["--session", directory, scratch], scratch,
-                    stdout=None, check=True)
+                    stdout=None, check=True, timeout=TIMEOUT + 30)
 
 
 def session(dosbox, c_directory, d_directory):
