@@ -8,7 +8,6 @@ which needs of a case it can realise (CAN) and by which mechanism it makes
 each fault (FAULTS); a case it cannot realise is not registered for it."""
 
 import os
-import shutil
 import subprocess
 import tempfile
 
@@ -63,6 +62,11 @@ class Runner:
         """[(stdout, status)] for each argument list, run in the directory."""
         return [self.start(directory, model.Run(args), None) for args in argument_lists]
 
+    def shell_command(self):
+        """The program as a command of this machine, which a build recipe
+        can name: through its emulator, where it has one."""
+        return self.emulator + [self.program]
+
     def start(self, directory, run, mechanism):
         raise NotImplementedError
 
@@ -115,7 +119,3 @@ def run_process(command, directory, env=None, stdout=subprocess.PIPE, timeout=TI
     limit subprocess kills it by its process id."""
     return subprocess.run(command, cwd=directory, env=env, stdin=subprocess.DEVNULL,
                           stdout=stdout, timeout=timeout, **options)
-
-
-def remove(path):
-    shutil.rmtree(path, ignore_errors=True)

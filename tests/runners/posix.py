@@ -6,7 +6,7 @@ through the emulator CMake names (qemu-ARCH -L /usr/TRIPLET)."""
 import os
 import subprocess
 
-from runners.base import TIMEOUT, Runner
+from runners.base import Runner, run_process
 
 # The calls no file system sees, failed by the preloaded library.
 PRELOADED = {"position_error": "position", "seek_error": "seek", "end_error": "end"}
@@ -57,15 +57,10 @@ class PosixRunner(Runner):
             os.close(reader)
             stdout = broken
         try:
-            done = subprocess.run(command, cwd=directory, env=env, stdin=subprocess.DEVNULL,
-                                  stdout=stdout, timeout=TIMEOUT, preexec_fn=setup)
+            done = run_process(command, directory, env=env, stdout=stdout, preexec_fn=setup)
         finally:
             if broken is not None:
                 os.close(broken)
             elif stdout is not subprocess.PIPE:
                 stdout.close()
         return done.stdout or b"", done.returncode
-
-    def shell_command(self):
-        """The program as a build recipe names it."""
-        return self.emulator + [self.program]

@@ -107,10 +107,6 @@ class WineRunner(Runner):
     def run_batch(self, directory, argument_lists):
         return self.run_lines(directory, [command_line(args) for args in argument_lists])
 
-    def shell_command(self):
-        """The program as a build recipe names it."""
-        return self.emulator + [self.program]
-
 
 def main():
     import runners
