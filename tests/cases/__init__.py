@@ -122,13 +122,14 @@ CASES += [
 ]
 
 # A parent gives the program standard streams that cannot be written: closed
-# (standard output alone, or input, output and error), a full device, a pipe
+# (standard output alone, with standard error, or with input and error too),
+# a full device, a pipe
 # whose reader has gone, or on Windows no standard output handle at all
 # (INVALID_HANDLE_VALUE, NULL). The image must not take a closed stream's
 # place: it ends exactly repaired or exactly unchanged, with the status it
 # would have had, and the output goes nowhere.
-STREAMS = ["stdout-closed", "all-closed", "stdout-full", "stdout-broken-pipe",
-           "stdout-invalid", "stdout-null"]
+STREAMS = ["stdout-closed", "stdout-stderr-closed", "all-closed", "stdout-full",
+           "stdout-broken-pipe", "stdout-invalid", "stdout-null"]
 CASES += [
     one_run("%s_%s" % (streams.replace("-", "_"), sum_name), {IMG: image}, [IMG], status, [],
             {IMG: THREE_REPAIRED}, streams=streams)

@@ -13,7 +13,7 @@ from runners.base import Runner, command_line, read_files, scratch_beside, write
 HIGHEST_STATUS = 9
 PROGRAM = "D:\\QUILLF16.EXE"
 # The standard handles NOSTDOUT.EXE closes before it runs the program.
-CLOSED = {"stdout-closed": "1", "all-closed": "012"}
+CLOSED = {"stdout-closed": "1", "stdout-stderr-closed": "12", "all-closed": "012"}
 # DOS error codes FAULTS.EXE gives for a failed call.
 READ_FAULT, WRITE_FAULT, NO_SPACE, SEEK_ERROR = 30, 29, 39, 25
 BLOCK = 512  # the tool's read size
@@ -68,6 +68,7 @@ def int21_fault(fault, size):
 
 class DosRunner(Runner):
     newline = b"\r\n"
+    STREAMS = frozenset("streams " + streams for streams in CLOSED)
     POSITION_BITS = 32  # DX:AX
     INT21_FAULTS = {"read_error", "early_end", "short_reads", "write_error", "write_zero",
                     "position_error", "seek_error", "end_error"}

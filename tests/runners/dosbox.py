@@ -66,8 +66,7 @@ ipx=false
 
 class DosboxRunner(DosRunner):
     name = "dosbox"
-    CAN = frozenset({"command line", "no long names", "streams stdout-closed",
-                     "streams all-closed"})
+    CAN = frozenset({"command line", "no long names"}) | DosRunner.STREAMS
     # DOSBox reads a host file through stdio and turns a failed read into
     # the end of the file, so a read that fails at the file's end looks
     # like that end; and it reports a failed host write as done.

@@ -17,8 +17,8 @@ PROCESSORS = {None: "386", "286": "286", "8086": "8086"}
 
 class DosboxXRunner(DosRunner):
     name = "dosbox-x"
-    CAN = frozenset({"command line", "long names", "no long names", "streams stdout-closed",
-                     "streams all-closed", "processor 8086", "processor 286"})
+    CAN = frozenset({"command line", "long names", "no long names", "processor 8086",
+                     "processor 286"}) | DosRunner.STREAMS
     FAULTS = {"int21": DosRunner.INT21_FAULTS}
 
     def __init__(self, options, case=None):

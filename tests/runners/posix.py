@@ -20,8 +20,8 @@ class PosixRunner(Runner):
     name = "posix"
     newline = b"\n"
     POSITION_BITS = 64  # _FILE_OFFSET_BITS=64 on every architecture
-    CAN = frozenset({"long names", "streams stdout-closed", "streams all-closed",
-                     "streams stdout-full", "streams stdout-broken-pipe"})
+    CAN = frozenset({"long names", "streams stdout-closed", "streams stdout-stderr-closed",
+                     "streams all-closed", "streams stdout-full", "streams stdout-broken-pipe"})
     FAULTS = {"fuse": {"read_error", "early_end", "short_reads", "write_error", "write_zero"},
               "preload": set(PRELOADED)}
 
@@ -48,6 +48,8 @@ class PosixRunner(Runner):
         stdout, setup, broken = subprocess.PIPE, None, None
         if run.streams == "stdout-closed":
             setup = close_standard(1)
+        elif run.streams == "stdout-stderr-closed":
+            setup = close_standard(1, 2)
         elif run.streams == "all-closed":
             setup = close_standard(0, 1, 2)
         elif run.streams == "stdout-full":
