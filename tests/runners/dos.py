@@ -57,7 +57,7 @@ def int21_fault(fault, size):
         number = fault.at // BLOCK + 1 if fault.at < size else -(-size // BLOCK) + 1
         return ["R%d" % number, "F%d" % READ_FAULT if fault.kind == "read_error" else "Z"]
     return {
-        "short_reads": ["R*", "L%d" % (fault.at or 0)],
+        "short_reads": ["R*", "L%d" % fault.at],
         "write_error": ["W", "F%d" % (NO_SPACE if fault.error == "ENOSPC" else WRITE_FAULT)],
         "write_zero": ["W", "Z"],
         "position_error": ["S1", "F%d" % SEEK_ERROR],
