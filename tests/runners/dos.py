@@ -56,8 +56,9 @@ def int21_fault(fault, size):
         # The read that reaches offset `at`; past the end, the one that finds it.
         number = fault.at // BLOCK + 1 if fault.at < size else -(-size // BLOCK) + 1
         return ["R%d" % number, "F%d" % READ_FAULT if fault.kind == "read_error" else "Z"]
+    if fault.kind == "short_reads":
+        return ["R*", "L%d" % fault.at]
     return {
-        "short_reads": ["R*", "L%d" % fault.at],
         "write_error": ["W", "F%d" % (NO_SPACE if fault.error == "ENOSPC" else WRITE_FAULT)],
         "write_zero": ["W", "Z"],
         "position_error": ["S1", "F%d" % SEEK_ERROR],
