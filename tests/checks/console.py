@@ -50,8 +50,8 @@ def wine_screen(runner, directory):
     marker = "QUILLFEN-STATUS-"
     command = "cd %s && env %s %s %s; echo %s$?; sleep 600" % (
         shlex.quote(directory),
-        " ".join("%s=%s" % (name, shlex.quote(runner.env[name]))
-                 for name in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "WINEARCH")),
+        " ".join("%s=%s" % (name, shlex.quote(value)) for name, value in runner.env.items()
+                 if os.environ.get(name) != value),
         " ".join(shlex.quote(word) for word in runner.shell_command()), cases.IMG, marker)
     server = ["tmux", "-L", "quillfen-console-%d" % os.getpid()]
     subprocess.run(server + ["-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "30",

@@ -35,6 +35,7 @@ import subprocess
 
 import cases
 import runners
+from harness import files
 from harness.report import parser, run_checks
 
 PATH = "/usr/bin:/bin"  # the system's programs, not /usr/local's
@@ -102,6 +103,18 @@ def contents(deb):
     return sorted(line.split()[-1] for line in listing.splitlines())
 
 
+def expect_repair(report, what, runner, work):
+    """The program, run twice on an image whose checksum is wrong, repairs
+    it (status 1) and then finds it correct (status 0)."""
+    image = os.path.join(work, cases.IMG)
+    files.write(image, cases.THREE)
+    report.expect("%s, twice: output and status of each" % what,
+                  runner.run_batch(work, [[cases.IMG], [cases.IMG]]),
+                  [(runner.expected_output([cases.WRONG]), 1),
+                   (runner.expected_output([cases.ALREADY]), 0)])
+    report.expect("the image, repaired", files.read(image), cases.THREE_REPAIRED)
+
+
 def package(report, options):
     work = options.work
     tree = os.path.join(work, "quillfen")
@@ -125,15 +138,8 @@ def package(report, options):
     listed = run(["dpkg", "-L", "quillfen"], stdout=subprocess.PIPE, text=True).stdout.split()
     report.expect("quillfen found on the PATH", shutil.which("quillfen", path=PATH),
                   "/usr/bin/quillfen")
-    installed_program = runners.for_program("posix", "/usr/bin/quillfen")
-    image = os.path.join(work, cases.IMG)
-    with open(image, "wb") as out:
-        out.write(cases.THREE)
-    report.expect("/usr/bin/quillfen, twice: output and status of each",
-                  installed_program.run_batch(work, [[cases.IMG], [cases.IMG]]),
-                  [(installed_program.expected_output([cases.WRONG]), 1),
-                   (installed_program.expected_output([cases.ALREADY]), 0)])
-    report.expect("the image, repaired", open(image, "rb").read(), cases.THREE_REPAIRED)
+    expect_repair(report, "/usr/bin/quillfen", runners.for_program("posix", "/usr/bin/quillfen"),
+                  work)
     manual = run(["man", "-w", "quillfen"], env=dict(os.environ, PATH=PATH),
                  stdout=subprocess.PIPE, text=True)
     report.check("man -w finds its manual among the package's files", manual.returncode == 0
@@ -197,14 +203,8 @@ def cross(report, options):
     program = os.path.join(unpacked, "usr", "bin", "quillfen")
     report.expect("readelf -h of its usr/bin/quillfen: class, byte order, machine",
                   elf_header(program), MACHINES[arch])
-    runner = runners.for_program("posix", program, emulator=options.emulator)
-    image = os.path.join(work, cases.IMG)
-    with open(image, "wb") as out:
-        out.write(cases.THREE)
-    report.expect("its program, run by %s: output and status" % " ".join(options.emulator),
-                  runner.run(work, cases.Run([cases.IMG])),
-                  (runner.expected_output([cases.WRONG]), 1))
-    report.expect("the image, repaired", open(image, "rb").read(), cases.THREE_REPAIRED)
+    expect_repair(report, "its program, run by %s" % " ".join(options.emulator),
+                  runners.for_program("posix", program, emulator=options.emulator), work)
 
 
 def foreign_tools(plan, arch):
@@ -268,7 +268,7 @@ def source(report, options):
                      ["-us", "-uc", "-b"], env)
     rebuilt = found(again, r"quillfen_.*\.deb")
     report.expect("the .deb built from the .dsc is the same bytes",
-                  open(rebuilt, "rb").read() if rebuilt else None, open(deb, "rb").read())
+                  files.read(rebuilt) if rebuilt else None, files.read(deb))
 
 
 def autopkgtest(report, options):
