@@ -12,6 +12,8 @@ import signal
 import subprocess
 import time
 
+from harness.report import Missing
+
 FILE_SYSTEM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "failing_fs.py")
 MOUNT_TIMEOUT = 10  # seconds for the file system to mount or to end
 
@@ -25,12 +27,28 @@ def file_system_arguments(fault):
     return [fault.kind.replace("_", "-"), str(fault.at)]
 
 
+# What a user or a container needs for a FUSE mount of its own.
+FUSE_NEEDS = ("the fault tests mount a FUSE file system: run them as root, or give the user "
+              "read and write access to /dev/fuse (and fusermount3 its setuid bit); a container "
+              "needs the device and CAP_SYS_ADMIN (docker run --device /dev/fuse "
+              "--cap-add SYS_ADMIN)")
+
+
+def check_fuse():
+    """Missing where this process cannot have a FUSE mount."""
+    try:
+        os.close(os.open("/dev/fuse", os.O_RDWR))
+    except OSError as error:
+        raise Missing("/dev/fuse cannot be opened (%s); %s" % (error.strerror, FUSE_NEEDS))
+
+
 @contextlib.contextmanager
 def failing_mount(backing, image, fault, python):
     """Mounts the failing file system over a fresh folder beside BACKING,
     with the fault on IMAGE; gives the mount point, and unmounts it after
     (fusermount3 -u, then the process by its id). A fault that the file
     system never made is an error: the run did not test it."""
+    check_fuse()
     mount = backing.rstrip("/") + ".mount"
     os.makedirs(mount)
     server = subprocess.Popen([python, FILE_SYSTEM, backing, mount, image]
@@ -41,8 +59,11 @@ def failing_mount(backing, image, fault, python):
         deadline = time.monotonic() + MOUNT_TIMEOUT
         while not os.path.ismount(mount):
             if server.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("the failing file system did not mount: %s"
-                                   % server.stdout.read().decode(errors="replace"))
+                said = (server.stdout.read().decode(errors="replace")
+                        if server.poll() is not None else "")
+                if "Operation not permitted" in said or "Permission denied" in said:
+                    raise Missing("the mount was refused (%s); %s" % (said.strip(), FUSE_NEEDS))
+                raise RuntimeError("the failing file system did not mount: " + said)
             time.sleep(0.02)
         yield mount
     finally:

@@ -6,7 +6,7 @@ read back afterwards."""
 import os
 import subprocess
 
-from harness import model
+from harness import model, report
 
 OLD_TIME = 1_000_000_000_000_000_000  # ns; a repair shows as a newer time
 
@@ -46,13 +46,30 @@ def snapshot(directory):
 
 def make_unwritable(path):
     """Read-only for everyone, root included: root ignores mode bits, so the
-    file is also made immutable, which root must undo first."""
+    file is also made immutable, which root must undo first. Missing where
+    the file can still be opened for writing: root without
+    CAP_LINUX_IMMUTABLE (in a user namespace, a container), or on a file
+    system without the attribute."""
     os.chmod(path, 0o444)
+    said = ""
     if os.geteuid() == 0:
-        subprocess.run(["chattr", "+i", path], check=True)
+        said = subprocess.run(["chattr", "+i", path], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              text=True).stdout.strip()
+    try:
+        os.close(os.open(path, os.O_RDWR))
+    except PermissionError:
+        return
+    make_writable(path)
+    raise report.Missing(
+        "a read-only file can still be opened for writing here: root ignores its mode, and "
+        "the immutable attribute could not be set (%s); run the tests as a user who is not "
+        "root, or as root with CAP_LINUX_IMMUTABLE on a file system with attributes"
+        % (said or "chattr +i"))
 
 
 def make_writable(path):
     if os.geteuid() == 0:
-        subprocess.run(["chattr", "-i", path], check=True)
+        subprocess.run(["chattr", "-i", path], stdin=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
     os.chmod(path, 0o644)

@@ -2,13 +2,40 @@
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """The results of a check script: each check prints "ok: WHAT", or
 "FAIL: WHAT" with what it got and what it wanted; the script's status is 1
-if any failed."""
+if any failed. A test whose environment lacks what it needs (a device, a
+privilege, a file attribute) raises Missing, and ends as skipped: one line
+"SKIPPED: why, and how to get it", and status SKIPPED, which CTest takes for
+a skip. Where QUILLFEN_NO_SKIPS is set (the project's own CI), a skip is a
+failure instead: there every capability is an install step."""
 
 import argparse
 import os
 import shutil
 import sys
 import tempfile
+
+
+SKIPPED = 77  # the SKIP_RETURN_CODE of every test
+
+
+class Missing(Exception):
+    """The environment lacks a capability the test needs; the message says
+    which, and how to get it."""
+
+
+def skips_allowed():
+    return not os.environ.get("QUILLFEN_NO_SKIPS")
+
+
+def skip(reason):
+    """Ends the process as a skipped test, or as a failed one where skips
+    are not allowed."""
+    if not skips_allowed():
+        print("FAIL: this run allows no skip (QUILLFEN_NO_SKIPS), and the test would skip: "
+              + str(reason), flush=True)
+        sys.exit(1)
+    print("SKIPPED: " + str(reason), flush=True)
+    sys.exit(SKIPPED)
 
 
 class Report:
@@ -94,7 +121,12 @@ def run_checks(checks, *arguments, work=None, prefix="check-"):
         os.makedirs(work, exist_ok=True)
         directory = tempfile.mkdtemp(prefix=prefix, dir=work)
         arguments += (directory,)
-    checks(report, *arguments)
+    try:
+        checks(report, *arguments)
+    except Missing as missing:
+        if directory is not None:
+            shutil.rmtree(directory)
+        skip(missing)
     if directory is not None:
         if report.failed:
             print("left for a look: " + directory)

@@ -18,7 +18,7 @@ import tempfile
 import cases
 import runners
 from harness import files
-from harness.report import runner_parser
+from harness.report import Missing, runner_parser, skip, skips_allowed
 
 
 def check_repair(before, after, failures, name):
@@ -58,7 +58,8 @@ def check_run(label, run, runner, stdout, status, before, after, failures):
 
 
 def run_case(case, runner, mechanism, work):
-    """The failures of one case, and the directory it ran in."""
+    """The failures of one case, and the directory it ran in; Missing where
+    the environment cannot give the case what it needs."""
     directory = tempfile.mkdtemp(prefix=case.name + "-", dir=work)
     failures = []
     try:
@@ -83,7 +84,7 @@ def run_case(case, runner, mechanism, work):
                 failures.append("%s afterwards: %s" % (name, difference(final[name][0], want)))
     finally:
         if not failures:
-            shutil.rmtree(directory)
+            shutil.rmtree(directory, ignore_errors=True)
     return failures, directory
 
 
@@ -98,13 +99,21 @@ def main():
         chosen += [case for case in cases.CASES
                    if runners.RUNNERS[options.runner].mechanisms(case) == [None]]
     os.makedirs(options.work, exist_ok=True)
-    failed = 0
+    failed, skipped = 0, 0
     for case in chosen:
         mechanisms = runners.RUNNERS[options.runner].mechanisms(case)
         assert options.mechanism in mechanisms, "%s realises %s by %s, not by %s" % (
             options.runner, case.name, mechanisms, options.mechanism)
         runner = runners.make(options, case)
-        failures, directory = run_case(case, runner, options.mechanism, options.work)
+        try:
+            failures, directory = run_case(case, runner, options.mechanism, options.work)
+        except Missing as missing:
+            if not options.all or not skips_allowed():
+                skip("%s: %s" % (case.name, missing))
+            # Where every case is run, one that cannot be is said, and the rest go on.
+            print("skipped %s: %s" % (case.name, missing))
+            skipped += 1
+            continue
         label = "%s [%s%s]" % (case.name, options.runner,
                                ", " + options.mechanism if options.mechanism else "")
         for failure in failures:
@@ -114,7 +123,7 @@ def main():
             failed += 1
         else:
             print("ok %s" % label)
-    print("%d passed, %d failed" % (len(chosen) - failed, failed))
+    print("%d passed, %d failed, %d skipped" % (len(chosen) - failed - skipped, failed, skipped))
     return 1 if failed or not chosen else 0
 
 
