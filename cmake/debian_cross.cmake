@@ -2,10 +2,12 @@
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 #
 # What every toolchain file for a Linux architecture shares, given the GNU
-# triplet (triplet), the machine name (processor) and qemu-user's program
-# for it (qemu): Debian's cross compiler TRIPLET-g++ (g++-TRIPLET), and that
-# architecture's libraries in /usr/TRIPLET, where qemu-user runs its
-# programs, since this machine runs no foreign binary by itself.
+# triplet (triplet), the machine name (processor), qemu-user's program for
+# it (qemu) and whether its Debian package is cross-built here
+# (debian_package: yes, or no and why not): Debian's cross compiler
+# TRIPLET-g++ (g++-TRIPLET), and that architecture's libraries in
+# /usr/TRIPLET, where qemu-user runs its programs, since this machine runs
+# no foreign binary by itself.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${processor})
 set(CMAKE_LIBRARY_ARCHITECTURE ${triplet})

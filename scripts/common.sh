@@ -51,6 +51,19 @@ cross_triplets() {
 debian_architecture() {
     dpkg-architecture -f -t "$1" -qDEB_HOST_ARCH 2>/dev/null
 }
+# A fact that the toolchain file of a triplet states (debian_package, ...).
+architecture_fact() {
+    cmake -DTOOLCHAIN="$root/cmake/toolchains/$1.cmake" -DFACT="$2" \
+        -P "$root/cmake/architecture_fact.cmake"
+}
+# The triplets whose Debian package is cross-built here.
+debian_package_triplets() {
+    local triplet
+    for triplet in $(cross_triplets); do
+        [ "$(architecture_fact "$triplet" debian_package)" = yes ] && echo "$triplet"
+    done
+    return 0
+}
 
 # The configure presets of CMakePresets.json, one a line.
 configure_presets() {

@@ -5,4 +5,5 @@
 set(triplet aarch64-linux-gnu)
 set(processor aarch64)
 set(qemu qemu-aarch64)
+set(debian_package yes)
 include(${CMAKE_CURRENT_LIST_DIR}/../debian_cross.cmake)

@@ -5,4 +5,5 @@
 set(triplet arm-linux-gnueabihf)
 set(processor armv7l)
 set(qemu qemu-arm)
+set(debian_package yes)
 include(${CMAKE_CURRENT_LIST_DIR}/../debian_cross.cmake)

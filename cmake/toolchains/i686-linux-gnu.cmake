@@ -5,4 +5,5 @@
 set(triplet i686-linux-gnu)
 set(processor i686)
 set(qemu qemu-i386)
+set(debian_package yes)
 include(${CMAKE_CURRENT_LIST_DIR}/../debian_cross.cmake)

@@ -5,4 +5,5 @@
 set(triplet powerpc64le-linux-gnu)
 set(processor ppc64le)
 set(qemu qemu-ppc64le)
+set(debian_package yes)
 include(${CMAKE_CURRENT_LIST_DIR}/../debian_cross.cmake)

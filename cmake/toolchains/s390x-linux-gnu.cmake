@@ -5,4 +5,10 @@
 set(triplet s390x-linux-gnu)
 set(processor s390x)
 set(qemu qemu-s390x)
+# No Debian package is cross-built for it here: a cross build takes the
+# architecture's libc6-dev through multiarch, which must be the same version
+# as this machine's libc6, and bookworm-security builds s390x's libc6 later
+# than the other architectures' (host.cross_build_deps.s390x says while it
+# does).
+set(debian_package no)
 include(${CMAKE_CURRENT_LIST_DIR}/../debian_cross.cmake)
