@@ -12,20 +12,17 @@ import signal
 import subprocess
 import time
 
+from faults import failing_fs
 from harness.report import Missing
 
 FILE_SYSTEM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "failing_fs.py")
 MOUNT_TIMEOUT = 10  # seconds for the file system to mount or to end
 
-
-def file_system_arguments(fault):
-    """failing_fs.py's FAULT [VALUE] for a fault of the table."""
-    if fault.kind == "write_error":
-        return ["write-error", fault.error]
-    if fault.kind == "write_zero":
-        return ["write-zero"]
-    return [fault.kind.replace("_", "-"), str(fault.at)]
-
+# The moves of the file pointer that no file system sees, by the fault that
+# fails each: its origin, numbered as lseek's whence and as AL of DOS's
+# function 42h (the start, the current position, the end).
+SEEK_ERROR, POSITION_ERROR, END_ERROR = "seek_error", "position_error", "end_error"
+SEEK_ORIGINS = {SEEK_ERROR: 0, POSITION_ERROR: 1, END_ERROR: 2}
 
 # What a user or a container needs for a FUSE mount of its own.
 FUSE_NEEDS = ("the fault tests mount a FUSE file system: run them as root, or give the user "
@@ -52,7 +49,7 @@ def failing_mount(backing, image, fault, python):
     mount = backing.rstrip("/") + ".mount"
     os.makedirs(mount)
     server = subprocess.Popen([python, FILE_SYSTEM, backing, mount, image]
-                              + file_system_arguments(fault),
+                              + failing_fs.arguments(fault),
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT)
     try:

@@ -7,11 +7,11 @@ image, the way a disk, a USB stick or a network share can fail:
   failing_fs.py BACKING MOUNT IMAGE FAULT [VALUE]
 
 FAULT is one of
-  read-error OFFSET   every read that reaches OFFSET or beyond fails with EIO
-  early-end OFFSET    reads end at OFFSET, though the size says more
-  short-reads COUNT   each read gives at most COUNT bytes
-  write-error ERRNO   every write fails with ERRNO (ENOSPC, EIO)
-  write-zero          every write returns 0: nothing written, no error
+  read_error OFFSET   every read that reaches OFFSET or beyond fails with EIO
+  early_end OFFSET    reads end at OFFSET, though the size says more
+  short_reads COUNT   each read gives at most COUNT bytes
+  write_error ERRNO   every write fails with ERRNO (ENOSPC, EIO)
+  write_zero          every write returns 0: nothing written, no error
 
 Every other file, and the image outside its fault, passes straight through
 to BACKING. It ends with status 0 once it has made its fault at least once,
@@ -25,7 +25,27 @@ import errno
 import os
 import sys
 
-from fusepy import FUSE, FuseOSError, Operations
+try:
+    from fusepy import FUSE, FuseOSError, Operations
+except ImportError:
+    # The tests take the fault words from here with whichever python3 runs
+    # them; only the file system itself, run by Debian's, needs fusepy.
+    FUSE = FuseOSError = None
+    Operations = object
+
+# The faults it makes, as the table of cases and the runners name them.
+READ_ERROR, EARLY_END, SHORT_READS = "read_error", "early_end", "short_reads"
+WRITE_ERROR, WRITE_ZERO = "write_error", "write_zero"
+FAULTS = frozenset({READ_ERROR, EARLY_END, SHORT_READS, WRITE_ERROR, WRITE_ZERO})
+
+
+def arguments(fault):
+    """FAULT [VALUE] of its command line for a fault of the table."""
+    if fault.kind == WRITE_ERROR:
+        return [fault.kind, fault.error]
+    if fault.kind == WRITE_ZERO:
+        return [fault.kind]
+    return [fault.kind, str(fault.at)]
 
 
 def fields(status, names):
@@ -68,12 +88,12 @@ class FailingFS(Operations):
     def read(self, path, size, offset, fh):
         asked = size
         if path == self.image:
-            if self.fault == "read-error" and offset + size > self.value:
+            if self.fault == READ_ERROR and offset + size > self.value:
                 self.made += 1
                 raise FuseOSError(errno.EIO)
-            if self.fault == "early-end":
+            if self.fault == EARLY_END:
                 size = max(0, min(size, self.value - offset))
-            if self.fault == "short-reads":
+            if self.fault == SHORT_READS:
                 size = min(size, self.value)
         data = os.pread(fh, size, offset)
         if size < asked and len(data) == size:
@@ -81,9 +101,9 @@ class FailingFS(Operations):
         return data
 
     def write(self, path, data, offset, fh):
-        if path == self.image and self.fault in ("write-error", "write-zero"):
+        if path == self.image and self.fault in (WRITE_ERROR, WRITE_ZERO):
             self.made += 1
-            if self.fault == "write-error":
+            if self.fault == WRITE_ERROR:
                 raise FuseOSError(self.value)
             return 0
         return os.pwrite(fh, data, offset)
@@ -122,7 +142,7 @@ class FailingFS(Operations):
 def main():
     backing, mount, image, fault = sys.argv[1:5]
     value = sys.argv[5] if len(sys.argv) > 5 else None
-    if fault == "write-error":
+    if fault == WRITE_ERROR:
         value = getattr(errno, value)
     elif value is not None:
         value = int(value)

@@ -7,6 +7,9 @@ how it starts (start_session)."""
 import os
 import shutil
 
+import faults
+from faults import failing_fs
+from faults.failing_fs import EARLY_END, READ_ERROR, SHORT_READS, WRITE_ERROR, WRITE_ZERO
 from runners.base import Runner, command_line, read_files, scratch_beside, write_batch
 
 # Exit statuses above this show as "X": the tool has none.
@@ -52,27 +55,24 @@ def int21_fault(fault, size):
     (R* every one), W its write, S<origin> its move of the file pointer;
     F<code> fails the call with that DOS error, Z makes it return 0 without
     DOS, L<count> passes it to DOS asking for at most count bytes."""
-    if fault.kind in ("read_error", "early_end"):
+    if fault.kind in (READ_ERROR, EARLY_END):
         # The read that reaches offset `at`; past the end, the one that finds it.
         number = fault.at // BLOCK + 1 if fault.at < size else -(-size // BLOCK) + 1
-        return ["R%d" % number, "F%d" % READ_FAULT if fault.kind == "read_error" else "Z"]
-    if fault.kind == "short_reads":
+        return ["R%d" % number, "F%d" % READ_FAULT if fault.kind == READ_ERROR else "Z"]
+    if fault.kind == SHORT_READS:
         return ["R*", "L%d" % fault.at]
-    return {
-        "write_error": ["W", "F%d" % (NO_SPACE if fault.error == "ENOSPC" else WRITE_FAULT)],
-        "write_zero": ["W", "Z"],
-        "position_error": ["S1", "F%d" % SEEK_ERROR],
-        "seek_error": ["S0", "F%d" % SEEK_ERROR],
-        "end_error": ["S2", "F%d" % SEEK_ERROR],
-    }[fault.kind]
+    if fault.kind == WRITE_ERROR:
+        return ["W", "F%d" % (NO_SPACE if fault.error == "ENOSPC" else WRITE_FAULT)]
+    if fault.kind == WRITE_ZERO:
+        return ["W", "Z"]
+    return ["S%d" % faults.SEEK_ORIGINS[fault.kind], "F%d" % SEEK_ERROR]
 
 
 class DosRunner(Runner):
     newline = b"\r\n"
     STREAMS = frozenset("streams " + streams for streams in CLOSED)
     POSITION_BITS = 32  # DX:AX
-    INT21_FAULTS = {"read_error", "early_end", "short_reads", "write_error", "write_zero",
-                    "position_error", "seek_error", "end_error"}
+    INT21_FAULTS = failing_fs.FAULTS | frozenset(faults.SEEK_ORIGINS)
 
     def run_script(self, directory, lines, tools=()):
         """Runs the batch lines in one start of the emulator, with the given

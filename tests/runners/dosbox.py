@@ -19,6 +19,7 @@ import sys
 if __name__ == "__main__":
     sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+from faults import failing_fs  # noqa: E402
 from runners.base import TIMEOUT, run_process  # noqa: E402
 from runners.dos import DosRunner  # noqa: E402
 
@@ -70,13 +71,13 @@ class DosboxRunner(DosRunner):
     # DOSBox reads a host file through stdio and turns a failed read into
     # the end of the file, so a read that fails at the file's end looks
     # like that end; and it reports a failed host write as done.
-    FAULTS = {"fuse": {"read_error", "early_end", "short_reads"},
+    FAULTS = {"fuse": {failing_fs.READ_ERROR, failing_fs.EARLY_END, failing_fs.SHORT_READS},
               "int21": DosRunner.INT21_FAULTS}
 
     @classmethod
     def fault_mechanisms(cls, fault, case):
         mechanisms = super().fault_mechanisms(fault, case)
-        if fault.kind == "read_error" and fault.at >= max(map(len, case.files.values())):
+        if fault.kind == failing_fs.READ_ERROR and fault.at >= max(map(len, case.files.values())):
             mechanisms.remove("fuse")
         return mechanisms
 

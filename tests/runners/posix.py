@@ -6,10 +6,9 @@ through the emulator CMake names (qemu-ARCH -L /usr/TRIPLET)."""
 import os
 import subprocess
 
+import faults
+from faults import failing_fs
 from runners.base import Runner, run_process
-
-# The calls no file system sees, failed by the preloaded library.
-PRELOADED = {"position_error": "position", "seek_error": "seek", "end_error": "end"}
 
 
 def close_standard(*descriptors):
@@ -22,8 +21,9 @@ class PosixRunner(Runner):
     POSITION_BITS = 64  # _FILE_OFFSET_BITS=64 on every architecture
     CAN = frozenset({"long names", "streams stdout-closed", "streams stdout-stderr-closed",
                      "streams all-closed", "streams stdout-full", "streams stdout-broken-pipe"})
-    FAULTS = {"fuse": {"read_error", "early_end", "short_reads", "write_error", "write_zero"},
-              "preload": set(PRELOADED)}
+    # The moves of the file pointer, which no file system sees, are failed
+    # by the preloaded library.
+    FAULTS = {"fuse": failing_fs.FAULTS, "preload": frozenset(faults.SEEK_ORIGINS)}
 
     def __init__(self, options, case=None):
         super().__init__(options, case)
@@ -32,7 +32,7 @@ class PosixRunner(Runner):
     def environment(self, fault):
         env = dict(os.environ)
         if fault is not None:
-            env["QUILLFEN_FAULT"] = PRELOADED[fault.kind]
+            env["QUILLFEN_FAULT"] = str(faults.SEEK_ORIGINS[fault.kind])
             # Under qemu-user LD_PRELOAD would reach qemu's own loader too;
             # QEMU_SET_ENV gives it to the program alone.
             if self.emulator and os.path.basename(self.emulator[0]).startswith("qemu-"):

@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 
+from faults import failing_fs
 from runners.base import (TIMEOUT, Runner, command_line, read_files, run_process,
                           scratch_beside, write_batch)
 
@@ -34,7 +35,7 @@ class WineRunner(Runner):
                     | {"streams " + streams for streams in NO_STDOUT})
     # Not a write that returns 0: Wine asks the file system again for as long
     # as it writes nothing, and the program never gets an answer.
-    FAULTS = {"fuse": {"read_error", "early_end", "short_reads", "write_error"}}
+    FAULTS = {"fuse": failing_fs.FAULTS - {failing_fs.WRITE_ZERO}}
 
     def __init__(self, options, case=None):
         super().__init__(options, case)
