@@ -3,7 +3,8 @@
 # Every Linux build, the host's own or one for another architecture, which
 # runs through its emulator: the table (its faults from a failing file
 # system, and from a preloaded library for the calls no file system sees),
-# the differential test, kill safety, bad input and images past 2 and 4 GiB.
+# the differential test, the console, kill safety, bad input and images past
+# 2 and 4 GiB.
 if(CMAKE_CROSSCOMPILING)
   set(suite linux-${CMAKE_SYSTEM_PROCESSOR})
   set(quillfen_labels cross ${suite})
@@ -24,6 +25,9 @@ quillfen_add_cases(${suite} posix OPTIONS ${posix})
 quillfen_report_unrealised(${suite} posix)
 quillfen_add_differential(${suite} posix OPTIONS ${posix})
 
+# The console: the program in a real terminal, read back from the screen.
+quillfen_python_test(${suite}.console checks.console --runner posix ${posix} --work ${work}
+  LABELS console)
 quillfen_python_test(${suite}.bad_input checks.bad_input --runner posix ${posix} --work ${work})
 quillfen_python_test(${suite}.kill_safety checks.kill_safety --runner posix ${posix}
   --work ${work} --kills 60)

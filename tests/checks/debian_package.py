@@ -109,7 +109,7 @@ def expect_repair(report, what, runner, work):
     image = os.path.join(work, cases.IMG)
     files.write(image, cases.THREE)
     report.expect("%s, twice: output and status of each" % what,
-                  runner.run_batch(work, [[cases.IMG], [cases.IMG]]),
+                  runner.run_batch(work, [cases.Run([cases.IMG]), cases.Run([cases.IMG])]),
                   [(runner.expected_output([cases.WRONG]), 1),
                    (runner.expected_output([cases.ALREADY]), 0)])
     report.expect("the image, repaired", files.read(image), cases.THREE_REPAIRED)

@@ -1,8 +1,9 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-"""What the DOS runners share: the case's directory is C:, and the program,
-its helpers and the batch file that runs them are on D:. Each emulator says
-how it starts (start_session)."""
+"""What the DOS runners share: the shell is COMMAND.COM, the case's
+directory is C:, and the program, its helpers and the batch file that runs
+them are on D:, the script's scratch folder. Each emulator says how it
+starts (start_session)."""
 
 import os
 import shutil
@@ -10,7 +11,7 @@ import shutil
 import faults
 from faults import failing_fs
 from faults.failing_fs import EARLY_END, READ_ERROR, SHORT_READS, WRITE_ERROR, WRITE_ZERO
-from runners.base import Runner, command_line, read_files, scratch_beside, write_batch
+from runners.base import Runner, write_batch
 
 # Exit statuses above this show as "X": the tool has none.
 HIGHEST_STATUS = 9
@@ -22,24 +23,21 @@ READ_FAULT, WRITE_FAULT, NO_SPACE, SEEK_ERROR = 30, 29, 39, 25
 BLOCK = 512  # the tool's read size
 
 
-def record_status(number, output):
+def record_status(name):
     """Batch lines that write the status of the command before them to
-    D:\\<output>.ST. IF ERRORLEVEL n is true for status n or above; neither
-    DOS shell here expands %ERRORLEVEL%."""
-    text = ["IF ERRORLEVEL %d GOTO R%dSX" % (HIGHEST_STATUS + 1, number)]
+    D:\\NAME. IF ERRORLEVEL n is true for status n or above; neither DOS
+    shell here expands %ERRORLEVEL%. The labels come from NAME, which must
+    differ from any other in its first part."""
+    label = name.split(".")[0].upper()
+    text = ["IF ERRORLEVEL %d GOTO %sSX" % (HIGHEST_STATUS + 1, label)]
     for status in range(HIGHEST_STATUS, -1, -1):
-        text.append("IF ERRORLEVEL %d GOTO R%dS%d" % (status, number, status))
+        text.append("IF ERRORLEVEL %d GOTO %sS%d" % (status, label, status))
     for status in list(range(HIGHEST_STATUS + 1)) + ["X"]:
-        text.append(":R%dS%s" % (number, status))
-        text.append("ECHO %s> D:\\%s.ST" % (status, output))
-        text.append("GOTO R%dEND" % number)
-    text.append(":R%dEND" % number)
+        text.append(":%sS%s" % (label, status))
+        text.append("ECHO %s> D:\\%s" % (status, name))
+        text.append("GOTO %sEND" % label)
+    text.append(":%sEND" % label)
     return text
-
-
-def read_status(files, output):
-    status = files[output + ".ST"].strip().decode()
-    return int(status) if status != "X" else 256
 
 
 def screen_rows(dump):
@@ -73,50 +71,62 @@ class DosRunner(Runner):
     STREAMS = frozenset("streams " + streams for streams in CLOSED)
     POSITION_BITS = 32  # DX:AX
     INT21_FAULTS = failing_fs.FAULTS | frozenset(faults.SEEK_ORIGINS)
-
-    def run_script(self, directory, lines, tools=()):
-        """Runs the batch lines in one start of the emulator, with the given
-        programs beside QUILLF16.EXE on D: (under their base names, in upper
-        case); gives back every file on D: afterwards, name -> bytes."""
-        directory = os.path.abspath(directory)
-        scratch = scratch_beside(directory, "dos-")
-        try:
-            shutil.copy(self.program, os.path.join(scratch, "QUILLF16.EXE"))
-            for tool in tools:
-                shutil.copy(tool, os.path.join(scratch, os.path.basename(tool).upper()))
-            write_batch(os.path.join(scratch, "RUN.BAT"), ["@ECHO OFF", "C:"] + list(lines))
-            self.start_session(directory, scratch)
-            return read_files(scratch)
-        finally:
-            shutil.rmtree(scratch)
-
-    def run_commands(self, directory, commands, tools=()):
-        """Runs each batch command in one start of the emulator, its output
-        redirected to D:\\Rn.OUT; (stdout bytes, status) for each."""
-        text = []
-        for number, command in enumerate(commands):
-            text.append("%s > D:\\R%d.OUT" % (command, number))
-            text += record_status(number, "R%d" % number)
-        files = self.run_script(directory, text, tools)
-        return [(files["R%d.OUT" % number], read_status(files, "R%d" % number))
-                for number in range(len(commands))]
-
-    def run_batch(self, directory, argument_lists):
-        return self.run_commands(directory, ["%s %s" % (PROGRAM, command_line(args))
-                                             for args in argument_lists])
-
-    def helper(self, name):
-        return os.path.join(self.helpers, name)
+    SCRIPT = "RUN.BAT"
 
     def start(self, directory, run, mechanism):
-        line = run.command_line if run.command_line is not None else command_line(run.args)
         if run.streams:
             # A parent that has closed standard handles runs the program.
-            command = "D:\\NOSTDOUT.EXE %s %s %s" % (CLOSED[run.streams], PROGRAM, line)
+            command = "%s %s %s" % (self.out("NOSTDOUT.EXE"), CLOSED[run.streams],
+                                    self.program_line(run))
             return self.run_commands(directory, [command], [self.helper("nostdout.exe")])[0]
         if mechanism == "int21":
             size = os.path.getsize(os.path.join(directory, run.args[0]))
-            command = "D:\\FAULTS.EXE %s %s %s" % (" ".join(int21_fault(run.fault, size)),
-                                                   PROGRAM, line)
+            command = "%s %s %s" % (self.out("FAULTS.EXE"), " ".join(int21_fault(run.fault, size)),
+                                    self.program_line(run))
             return self.run_commands(directory, [command], [self.helper("faults.exe")])[0]
-        return self.run_commands(directory, ["%s %s" % (PROGRAM, line)])[0]
+        return self.run_batch(directory, [run])[0]
+
+    def run_batch(self, directory, runs):
+        return self.run_commands(directory, [self.program_line(run) for run in runs])
+
+    def shell_program(self):
+        return PROGRAM
+
+    def out(self, name):
+        return "D:\\" + name
+
+    def status_lines(self, name):
+        return record_status(name)
+
+    def read_status(self, files, name):
+        status = files[name].strip().decode()
+        return int(status) if status != "X" else 256
+
+    def call_line(self, script, arguments):
+        return "CALL %s %s" % (self.out(script), " ".join(arguments))
+
+    def screen(self, directory, lines, tools=()):
+        # SAVESCR.EXE copies the text screen to a file once the lines have run.
+        found = self.run_shell(directory, ["CLS"] + list(lines) + [
+            "%s %s" % (self.out("SAVESCR.EXE"), self.out("SCREEN.DAT"))],
+            list(tools) + [self.helper("savescr.exe")])
+        return screen_rows(found["SCREEN.DAT"]), found
+
+    def tool_name(self, tool):
+        # Under its base name in upper case, as DOS lists it.
+        return os.path.basename(tool).upper()
+
+    def start_shell(self, directory, scratch, lines, timeout):
+        self.write_script(scratch, lines)
+        self.start_session(directory, scratch, timeout)
+
+    def write_script(self, scratch, lines):
+        shutil.copy(self.program, os.path.join(scratch, "QUILLF16.EXE"))
+        script = os.path.join(scratch, self.SCRIPT)
+        write_batch(script, ["@ECHO OFF", "C:"] + list(lines))
+        return script
+
+    def start_session(self, directory, scratch, timeout):
+        """Runs D:\\RUN.BAT with the directory as C: and the scratch folder
+        as D:, within the time limit."""
+        raise NotImplementedError

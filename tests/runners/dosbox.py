@@ -8,8 +8,9 @@ place that starts DOSBox:
   dosbox.py DOSBOX PROGRAM [ARGUMENT...]   runs a DOS program with the current
                                            directory as C:, prints its standard
                                            output, ends with its exit status
-  dosbox.py DOSBOX --session C D           runs D:\\RUN.BAT with the host
-                                           directories C and D as C: and D:
+  dosbox.py DOSBOX --session C D SECONDS   runs D:\\RUN.BAT with the host
+                                           directories C and D as C: and D:,
+                                           stopping DOSBox after SECONDS
 The runner starts its sessions through the second form."""
 
 import argparse
@@ -20,7 +21,8 @@ if __name__ == "__main__":
     sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from faults import failing_fs  # noqa: E402
-from runners.base import TIMEOUT, run_process  # noqa: E402
+from harness.model import Run  # noqa: E402
+from runners.base import run_process  # noqa: E402
 from runners.dos import DosRunner  # noqa: E402
 
 CONFIG = """\
@@ -81,14 +83,14 @@ class DosboxRunner(DosRunner):
             mechanisms.remove("fuse")
         return mechanisms
 
-    def start_session(self, directory, scratch):
+    def start_session(self, directory, scratch, timeout):
         # The wrapper stops DOSBox at the time limit; its own is a little
         # longer, so that DOSBox is never left behind it.
-        run_process(self.emulator + ["--session", directory, scratch], scratch,
-                    stdout=None, check=True, timeout=TIMEOUT + 30)
+        run_process(self.emulator + ["--session", directory, scratch, str(timeout)], scratch,
+                    stdout=None, check=True, timeout=timeout + 30)
 
 
-def session(dosbox, c_directory, d_directory):
+def session(dosbox, c_directory, d_directory, timeout):
     config = os.path.join(d_directory, "dosbox.conf")
     with open(config, "w") as out:
         out.write(CONFIG)
@@ -99,7 +101,7 @@ def session(dosbox, c_directory, d_directory):
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=d_directory)
     try:
         run_process(command, d_directory, env=env, stdout=open(os.devnull, "wb"),
-                    stderr=open(os.devnull, "wb"), check=True)
+                    stderr=open(os.devnull, "wb"), check=True, timeout=timeout)
     finally:
         os.remove(config)
 
@@ -109,13 +111,13 @@ def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     dosbox, program, arguments = sys.argv[1], sys.argv[2], sys.argv[3:]
-    if program == "--session" and len(arguments) == 2:
-        session(dosbox, *arguments)
+    if program == "--session" and len(arguments) == 3:
+        session(dosbox, arguments[0], arguments[1], int(arguments[2]))
         return 0
     runner = DosboxRunner(argparse.Namespace(
         program=program, emulator=[sys.executable, os.path.abspath(__file__), dosbox],
         helpers=None, fuse_python=None))
-    stdout, status = runner.run_batch(os.getcwd(), [arguments])[0]
+    stdout, status = runner.run_batch(os.getcwd(), [Run(arguments)])[0]
     sys.stdout.buffer.write(stdout)
     return status
 

@@ -27,7 +27,7 @@ class DosboxXRunner(DosRunner):
         self.cputype = PROCESSORS[case.processor if case else None]
         self.lfn = case is None or case.long_names is not False
 
-    def start_session(self, directory, scratch):
+    def start_session(self, directory, scratch, timeout):
         config = scratch + ".conf"
         with open(config, "w") as out:
             out.write("[cpu]\ncore=normal\ncputype=%s\ncycles=max\n"
@@ -38,7 +38,7 @@ class DosboxXRunner(DosRunner):
             # The session runs inside one call of Node's: on the time limit,
             # the process is killed by its id.
             done = run_process([self.node, DRIVER, config, directory, scratch], scratch,
-                               stderr=subprocess.STDOUT)
+                               stderr=subprocess.STDOUT, timeout=timeout)
         finally:
             os.remove(config)
         if done.returncode != 0:

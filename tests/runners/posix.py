@@ -1,9 +1,11 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """A Linux build, run directly or, when it is for another architecture,
-through the emulator CMake names (qemu-ARCH -L /usr/TRIPLET)."""
+through the emulator CMake names (qemu-ARCH -L /usr/TRIPLET); its shell is
+sh."""
 
 import os
+import shlex
 import subprocess
 
 import faults
@@ -41,6 +43,8 @@ class PosixRunner(Runner):
                 env["LD_PRELOAD"] = self.interposer
         return env
 
+    SCRIPT = "run.sh"
+
     def start(self, directory, run, mechanism):
         assert run.command_line is None and run.hold is None
         command = self.emulator + [self.program] + run.args
@@ -66,3 +70,33 @@ class PosixRunner(Runner):
             elif stdout is not subprocess.PIPE:
                 stdout.close()
         return done.stdout or b"", done.returncode
+
+    def command_line(self, run):
+        # Its arguments as sh quotes them: a program here has no command line
+        # of its own.
+        return shlex.join(run.args)
+
+    def shell_program(self):
+        return shlex.join(self.shell_command())
+
+    def out(self, name):
+        return "{out}/" + name
+
+    def status_lines(self, name):
+        return ["echo $? > %s" % self.out(name)]
+
+    def set_line(self, variable, value):
+        return "export %s=%s" % (variable, shlex.quote(value))
+
+    def call_line(self, script, arguments):
+        return "sh %s %s" % (self.out(script), shlex.join(arguments))
+
+    def write_script(self, scratch, lines):
+        script = os.path.join(scratch, self.SCRIPT)
+        with open(script, "w") as out:
+            out.write("".join(line.replace("{out}", shlex.quote(scratch)) + "\n"
+                              for line in lines))
+        return script
+
+    def script_command(self, script):
+        return ["sh", script]
