@@ -49,25 +49,26 @@ quillfen_python_test(host.debian_autopkgtest ${debian} autopkgtest --native ${na
   FIXTURES debian-package)
 
 # Each Linux architecture that a toolchain file names: its Debian
-# architecture, and how its programs run here.
-function(quillfen_cross_architecture toolchain arch_variable emulator_variable)
+# architecture, how its programs run here, and what readelf -h says of them.
+function(quillfen_cross_architecture toolchain arch_variable emulator_variable elf_variable)
   include(${toolchain})
   # -f: a Debian build sets the DEB_HOST_* variables of its own machine.
   execute_process(COMMAND dpkg-architecture -f -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
     OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
   set(${arch_variable} ${arch} PARENT_SCOPE)
   set(${emulator_variable} ${CMAKE_CROSSCOMPILING_EMULATOR} PARENT_SCOPE)
+  set(${elf_variable} ${elf_header} PARENT_SCOPE)
 endfunction()
 
 # The package cross-built for each, checked against this machine's and run
 # through its emulator; and its Build-Depends, met for a cross build.
 file(GLOB toolchains ${PROJECT_SOURCE_DIR}/cmake/toolchains/*-linux-*.cmake)
 foreach(toolchain IN LISTS toolchains)
-  quillfen_cross_architecture(${toolchain} arch cross_emulator)
+  quillfen_cross_architecture(${toolchain} arch cross_emulator elf)
   list(TRANSFORM cross_emulator PREPEND --emulator= OUTPUT_VARIABLE cross_emulator)
   quillfen_python_test(host.cross_package.${arch} ${debian} cross --arch ${arch}
-    ${cross_emulator} --work ${CMAKE_CURRENT_BINARY_DIR}/cross-${arch} --native ${native_package}
-    LABELS cross TIMEOUT 1200 FIXTURES debian-package)
+    ${cross_emulator} --elf-header ${elf} --work ${CMAKE_CURRENT_BINARY_DIR}/cross-${arch}
+    --native ${native_package} LABELS cross TIMEOUT 1200 FIXTURES debian-package)
   quillfen_python_test(host.cross_build_deps.${arch} ${debian} build-deps --arch ${arch}
     LABELS cross)
 endforeach()

@@ -5,12 +5,22 @@
 # system, and from a preloaded library for the calls no file system sees),
 # the differential test, the console, kill safety, bad input and images past
 # 2 and 4 GiB.
+# A build for another architecture is named after its preset (linux-arm64),
+# or after its triplet where no preset configured it; its programs run
+# through its emulator, which gives them an environment variable of their
+# own through the variable its toolchain file names.
 if(CMAKE_CROSSCOMPILING)
-  set(suite linux-${CMAKE_SYSTEM_PROCESSOR})
+  if(QUILLFEN_PRESET)
+    set(suite ${QUILLFEN_PRESET})
+  else()
+    set(suite ${triplet})
+  endif()
   set(quillfen_labels cross ${suite})
+  set(emulator_options --emulator-environment ${emulator_environment})
 else()
   set(suite host)
   set(quillfen_labels host)
+  set(emulator_options "")
 endif()
 
 add_library(inject_faults MODULE faults/inject_faults.cpp)
@@ -19,7 +29,7 @@ add_library(inject_faults MODULE faults/inject_faults.cpp)
 target_compile_options(inject_faults PRIVATE -Wno-pedantic)
 target_link_libraries(inject_faults PRIVATE ${CMAKE_DL_LIBS})
 
-set(posix --program $<TARGET_FILE:quillfen> ${emulator}
+set(posix --program $<TARGET_FILE:quillfen> ${emulator} ${emulator_options}
   --interposer $<TARGET_FILE:inject_faults> --fuse-python ${FUSE_PYTHON})
 quillfen_add_cases(${suite} posix OPTIONS ${posix})
 quillfen_report_unrealised(${suite} posix)

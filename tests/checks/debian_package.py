@@ -7,10 +7,12 @@
       debian/changelog's upstream version is project(VERSION)
   python3 -m checks.debian_package package --source TREE --work DIR
       builds, checks, installs and removes it
-  python3 -m checks.debian_package cross --arch ARCH --emulator ... --source TREE
-      --work DIR --native DIR
+  python3 -m checks.debian_package cross --arch ARCH --emulator ... --elf-header CLASS
+      BYTE-ORDER MACHINE --source TREE --work DIR --native DIR
       cross-builds it for ARCH, checks it against the package of this machine
-      (in --native, made by package) and runs its program through the emulator
+      (in --native, made by package) and what readelf -h says of its program
+      (as the architecture's toolchain file has it), and runs its program
+      through the emulator
   python3 -m checks.debian_package build-deps --arch ARCH --source TREE [--install]
       apt-get build-dep -a ARCH -P cross,nocheck, simulated: nothing to remove, no
       foreign build tool, nothing left to install (with --install: installs it)
@@ -159,19 +161,6 @@ def remove(report, listed):
                   (0, False, True, []))
 
 
-# What readelf -h says of a program for each architecture: its class, its
-# byte order and its machine.
-MACHINES = {
-    "amd64": ("ELF64", "little endian", "Advanced Micro Devices X86-64"),
-    "arm64": ("ELF64", "little endian", "AArch64"),
-    "armhf": ("ELF32", "little endian", "ARM"),
-    "i386": ("ELF32", "little endian", "Intel 80386"),
-    "ppc64el": ("ELF64", "little endian", "PowerPC64"),
-    "s390x": ("ELF64", "big endian", "IBM S/390"),
-    "riscv64": ("ELF64", "little endian", "RISC-V"),
-}
-
-
 def native_architecture():
     return run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE,
                text=True).stdout.strip()
@@ -202,7 +191,7 @@ def cross(report, options):
     run(["dpkg-deb", "-x", deb, unpacked], check=True)
     program = os.path.join(unpacked, "usr", "bin", "quillfen")
     report.expect("readelf -h of its usr/bin/quillfen: class, byte order, machine",
-                  elf_header(program), MACHINES[arch])
+                  elf_header(program), tuple(options.elf_header))
     expect_repair(report, "its program, run by %s" % " ".join(options.emulator),
                   runners.for_program("posix", program, emulator=options.emulator), work)
 
@@ -300,6 +289,7 @@ def main():
                          help="where the package check left this machine's package")
     options.add_argument("--arch")
     options.add_argument("--emulator", action="append", default=[])
+    options.add_argument("--elf-header", nargs=3, metavar=("CLASS", "BYTE-ORDER", "MACHINE"))
     options.add_argument("--install", action="store_true")
     options = options.parse_args()
     run_checks(CHECKS[options.check], options)

@@ -30,15 +30,16 @@ class PosixRunner(Runner):
     def __init__(self, options, case=None):
         super().__init__(options, case)
         self.interposer = options.interposer
+        self.emulator_environment = options.emulator_environment
 
     def environment(self, fault):
         env = dict(os.environ)
         if fault is not None:
             env["QUILLFEN_FAULT"] = str(faults.SEEK_ORIGINS[fault.kind])
-            # Under qemu-user LD_PRELOAD would reach qemu's own loader too;
-            # QEMU_SET_ENV gives it to the program alone.
-            if self.emulator and os.path.basename(self.emulator[0]).startswith("qemu-"):
-                env["QEMU_SET_ENV"] = "LD_PRELOAD=" + self.interposer
+            # Through an emulator LD_PRELOAD would reach the emulator's own
+            # loader too; its variable gives it to the program alone.
+            if self.emulator_environment:
+                env[self.emulator_environment] = "LD_PRELOAD=" + self.interposer
             else:
                 env["LD_PRELOAD"] = self.interposer
         return env
