@@ -28,7 +28,7 @@ quillfen_add_cases(dos dosbox OPTIONS ${dosbox})
 quillfen_add_differential(dos dosbox OPTIONS ${dosbox})
 quillfen_add_cases(dos.dosbox-x dosbox-x OPTIONS ${dosbox_x} LABELS dosbox-x)
 quillfen_add_differential(dos.dosbox-x dosbox-x OPTIONS ${dosbox_x} LABELS dosbox-x)
-quillfen_report_unrealised(dos dosbox dosbox-x)
+quillfen_add_unsupported(dos dosbox dosbox-x)
 
 quillfen_python_test(dos.header checks.dos_header --program $<TARGET_FILE:quillfen16>
   --map ${PROJECT_BINARY_DIR}/dos/quillf16.map)

@@ -5,6 +5,11 @@
 # for the other architectures, and from the source package), real firmware,
 # and the README's recipes.
 
+# Every case of the table is realised by a runner of some build: a need
+# spelt wrong, which no runner knows, fails here instead of leaving the case
+# unsupported everywhere.
+quillfen_python_test(host.every_case_realised harness.registry realised LABELS cases)
+
 # The DOS runtime's command-tail splitter and text stream, built for the host.
 set(dos_runtime ${PROJECT_SOURCE_DIR}/dos)
 add_executable(show_split unit/show_split.cpp ${dos_runtime}/args.cpp)

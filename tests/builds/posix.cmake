@@ -32,7 +32,7 @@ target_link_libraries(inject_faults PRIVATE ${CMAKE_DL_LIBS})
 set(posix --program $<TARGET_FILE:quillfen> ${emulator} ${emulator_options}
   --interposer $<TARGET_FILE:inject_faults> --fuse-python ${FUSE_PYTHON})
 quillfen_add_cases(${suite} posix OPTIONS ${posix})
-quillfen_report_unrealised(${suite} posix)
+quillfen_add_unsupported(${suite} posix)
 quillfen_add_differential(${suite} posix OPTIONS ${posix})
 
 # The console: the program in a real terminal, read back from the screen.

@@ -25,7 +25,7 @@ quillfen_python_test(windows.prefix.stop runners.wine stop ${wine} --wineserver 
 set(quillfen_fixtures wine)
 
 quillfen_add_cases(windows wine OPTIONS ${wine})
-quillfen_report_unrealised(windows wine)
+quillfen_add_unsupported(windows wine)
 quillfen_add_differential(windows wine OPTIONS ${wine})
 
 quillfen_add_release_archive(windows wine $<TARGET_FILE:quillfen> quillfen.exe OPTIONS ${wine})
