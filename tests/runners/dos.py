@@ -13,8 +13,6 @@ from faults import failing_fs
 from faults.failing_fs import EARLY_END, READ_ERROR, SHORT_READS, WRITE_ERROR, WRITE_ZERO
 from runners.base import Runner, write_batch
 
-# Exit statuses above this show as "X": the tool has none.
-HIGHEST_STATUS = 9
 PROGRAM = "D:\\QUILLF16.EXE"
 # The standard handles NOSTDOUT.EXE closes before it runs the program.
 CLOSED = {"stdout-closed": "1", "stdout-stderr-closed": "12", "all-closed": "012"}
@@ -24,19 +22,26 @@ BLOCK = 512  # the tool's read size
 
 
 def record_status(name):
-    """Batch lines that write the status of the command before them to
-    D:\\NAME. IF ERRORLEVEL n is true for status n or above; neither DOS
-    shell here expands %ERRORLEVEL%. The labels come from NAME, which must
-    differ from any other in its first part."""
+    """Batch lines that write the status of the command before them, 0 to
+    255, to D:\\NAME in decimal. Neither DOS shell here expands
+    %ERRORLEVEL%: IF ERRORLEVEL n, true for status n or above, finds it a
+    digit at a time, the digits so far in P, then N, then M. Both shells keep
+    n in 8 bits (260 is 4), so no n above 255 is asked: the rest of a digit's
+    lines is skipped once 2 and then 25 are known. The labels come from NAME,
+    which must differ from every other in its first part."""
     label = name.split(".")[0].upper()
-    text = ["IF ERRORLEVEL %d GOTO %sSX" % (HIGHEST_STATUS + 1, label)]
-    for status in range(HIGHEST_STATUS, -1, -1):
-        text.append("IF ERRORLEVEL %d GOTO %sS%d" % (status, label, status))
-    for status in list(range(HIGHEST_STATUS + 1)) + ["X"]:
-        text.append(":%sS%s" % (label, status))
-        text.append("ECHO %s> D:\\%s" % (status, name))
-        text.append("GOTO %sEND" % label)
-    text.append(":%sEND" % label)
+    text = ["SET P=", "IF ERRORLEVEL 100 SET P=1", "IF ERRORLEVEL 200 SET P=2",
+            "SET N=%P%0", 'IF "%P%"=="" SET N=']
+    for digit in range(1, 10):
+        if digit == 6:
+            text.append('IF "%%P%%"=="2" GOTO %sT' % label)
+        text.append("IF ERRORLEVEL %%P%%%d0 SET N=%%P%%%d" % (digit, digit))
+    text += [":%sT" % label, "SET M=%N%0"]
+    for digit in range(1, 10):
+        if digit == 6:
+            text.append('IF "%%N%%"=="25" GOTO %sU' % label)
+        text.append("IF ERRORLEVEL %%N%%%d SET M=%%N%%%d" % (digit, digit))
+    text += [":%sU" % label, "ECHO %%M%%> D:\\%s" % name]
     return text
 
 
@@ -97,10 +102,6 @@ class DosRunner(Runner):
 
     def status_lines(self, name):
         return record_status(name)
-
-    def read_status(self, files, name):
-        status = files[name].strip().decode()
-        return int(status) if status != "X" else 256
 
     def call_line(self, script, arguments):
         return "CALL %s %s" % (self.out(script), " ".join(arguments))
