@@ -44,7 +44,8 @@ quillfen_add_release_archive(host posix $<TARGET_FILE:quillfen> bin/quillfen OPT
 # by autopkgtest. Those that install a system package run alone.
 set(debian checks.debian_package --source ${PROJECT_SOURCE_DIR})
 set(native_package ${CMAKE_CURRENT_BINARY_DIR}/debian)
-quillfen_python_test(host.debian_version ${debian} version LABELS debian)
+quillfen_python_test(host.debian_version ${debian} version --version ${PROJECT_VERSION}
+  LABELS debian)
 quillfen_python_test(host.debian_package ${debian} package --work ${native_package}
   LABELS debian package SERIAL TIMEOUT 1200 SETS_UP debian-package)
 quillfen_python_test(host.debian_source ${debian} source

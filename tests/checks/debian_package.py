@@ -3,8 +3,9 @@
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """The Debian package, judged by Debian's own tools:
 
-  python3 -m checks.debian_package version --source TREE
-      debian/changelog's upstream version is project(VERSION)
+  python3 -m checks.debian_package version --source TREE --version VERSION
+      debian/changelog's upstream version is project(VERSION), which CMake
+      passes as VERSION
   python3 -m checks.debian_package package --source TREE --work DIR
       builds, checks, installs and removes it
   python3 -m checks.debian_package cross --arch ARCH --emulator ... --elf-header CLASS
@@ -53,14 +54,11 @@ def as_root(command):
 
 
 def version(report, options):
-    source = options.source
-    cmake = open(os.path.join(source, "CMakeLists.txt")).read()
-    project = re.search(r"project\(quillfen VERSION ([0-9.]+)", cmake).group(1)
-    changelog = open(os.path.join(source, "debian", "changelog")).readline()
+    changelog = open(os.path.join(options.source, "debian", "changelog")).readline()
     debian = re.match(r"quillfen \(([^)]+)\)", changelog).group(1)
     upstream = debian.rsplit("-", 1)[0]
     report.expect("debian/changelog's upstream version (%s) is project(VERSION)" % debian,
-                  upstream, project)
+                  upstream, options.version)
 
 
 def copy_tree(source, tree):
@@ -288,6 +286,7 @@ def main():
     options.add_argument("--native", type=os.path.abspath,
                          help="where the package check left this machine's package")
     options.add_argument("--arch")
+    options.add_argument("--version", help="project(VERSION), as CMake has it")
     options.add_argument("--emulator", action="append", default=[])
     options.add_argument("--elf-header", nargs=3, metavar=("CLASS", "BYTE-ORDER", "MACHINE"))
     options.add_argument("--install", action="store_true")

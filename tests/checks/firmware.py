@@ -252,8 +252,11 @@ def check_mkrom(report, runner, work):
 def check_debian_roms(report, runner, work):
     """Images nobody here wrote, made by Debian's builds of SeaVGABIOS and
     iPXE, all of which SeaBIOS runs: each is already correct, status 0, its
-    bytes and time unchanged. All of them, on every build: 25 files, 2.9 MB."""
+    bytes and time unchanged. All of them, on every build: how many there
+    are is the packages' versions' to say, so the check asks for 20 or more
+    and prints how many it found."""
     found = sorted(path for pattern in DEBIAN_ROMS for path in glob.glob(pattern))
+    print("%d option ROMs, %d bytes" % (len(found), sum(map(os.path.getsize, found))))
     directory = tempfile.mkdtemp(prefix="debian-roms-", dir=work)
     names = ["ROM%02d.BIN" % number for number in range(len(found))]  # 8.3, for DOS
     for path, name in zip(found, names):
