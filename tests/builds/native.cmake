@@ -16,18 +16,47 @@ target_include_directories(text_stream_test PRIVATE ${dos_runtime})
 quillfen_test(host.dos_text_stream COMMAND text_stream_test)
 
 # The splitter under libFuzzer and the address sanitizer (clang++), for a
-# bounded number of inputs from a fixed seed.
-find_program(CLANGXX clang++ REQUIRED)
-set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/split_fuzz)
-add_custom_command(OUTPUT ${fuzzer}
-  COMMAND ${CLANGXX} -std=c++17 -O1 -g -fsanitize=fuzzer,address -Wall -Wextra -Werror
-    -I${dos_runtime} ${CMAKE_CURRENT_SOURCE_DIR}/unit/split_fuzz.cpp
-    ${dos_runtime}/args.cpp -o ${fuzzer}
-  DEPENDS unit/split_fuzz.cpp ${dos_runtime}/args.cpp ${dos_runtime}/args.h
-  COMMENT "Building the command-tail fuzzer")
-add_custom_target(split_fuzz ALL DEPENDS ${fuzzer})
-quillfen_test(host.dos_split_fuzz
-  COMMAND ${fuzzer} -seed=1 -runs=300000 -max_len=127 -print_final_stats=1)
+# bounded number of inputs from a fixed seed. Not every architecture's
+# clang has libFuzzer (Debian's libclang-rt-dev has none for some), so it
+# is built only where clang++ links a fuzzer here; elsewhere the test says
+# what is missing and skips.
+find_program(CLANGXX clang++)
+set(fuzzer_probe ${CMAKE_CURRENT_BINARY_DIR}/fuzzer_probe.cpp)
+file(WRITE ${fuzzer_probe} "#include <stddef.h>\n#include <stdint.h>\n"
+  "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t *, size_t) { return 0; }\n")
+set(fuzzer_links 1)
+if(CLANGXX)
+  execute_process(COMMAND ${CLANGXX} -fsanitize=fuzzer,address ${fuzzer_probe}
+    -o ${CMAKE_CURRENT_BINARY_DIR}/fuzzer_probe
+    RESULT_VARIABLE fuzzer_links OUTPUT_QUIET ERROR_VARIABLE fuzzer_error)
+endif()
+if(fuzzer_links EQUAL 0)
+  set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/split_fuzz)
+  set(werror "")
+  if(QUILLFEN_WERROR)
+    set(werror -Werror)
+  endif()
+  add_custom_command(OUTPUT ${fuzzer}
+    COMMAND ${CLANGXX} -std=c++17 -O1 -g -fsanitize=fuzzer,address -Wall -Wextra ${werror}
+      -I${dos_runtime} ${CMAKE_CURRENT_SOURCE_DIR}/unit/split_fuzz.cpp
+      ${dos_runtime}/args.cpp -o ${fuzzer}
+    DEPENDS unit/split_fuzz.cpp ${dos_runtime}/args.cpp ${dos_runtime}/args.h
+    COMMENT "Building the command-tail fuzzer")
+  add_custom_target(split_fuzz ALL DEPENDS ${fuzzer})
+  quillfen_test(host.dos_split_fuzz
+    COMMAND ${fuzzer} -seed=1 -runs=300000 -max_len=127 -print_final_stats=1)
+else()
+  if(CLANGXX)
+    string(REGEX REPLACE "\n.*" "" fuzzer_error "${fuzzer_error}")
+    set(why "${CLANGXX} cannot link -fsanitize=fuzzer here: ${fuzzer_error}")
+  else()
+    set(why "there is no clang++")
+  endif()
+  message(STATUS "The command-tail fuzzer is not built: ${why}")
+  quillfen_python_test(host.dos_split_fuzz harness.unavailable
+    "the command-tail fuzzer was not built, for ${why}. It needs clang++ with libFuzzer"
+    "(Debian: clang and libclang-rt-dev).")
+endif()
 
 # The release archive, and the table run against the program unpacked from it.
 quillfen_add_release_archive(host posix $<TARGET_FILE:quillfen> bin/quillfen OPTIONS ${posix})
