@@ -78,27 +78,32 @@ quillfen_python_test(host.debian_autopkgtest ${debian} autopkgtest --native ${na
   FIXTURES debian-package)
 
 # Each Linux architecture that a toolchain file names: its Debian
-# architecture, and how its programs run here.
-function(quillfen_cross_architecture toolchain arch_variable emulator_variable)
+# architecture, how its programs run here, and whether its package is
+# cross-built here.
+function(quillfen_cross_architecture toolchain arch_variable emulator_variable package_variable)
   include(${toolchain})
   # -f: a Debian build sets the DEB_HOST_* variables of its own machine.
   execute_process(COMMAND dpkg-architecture -f -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
     OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
   set(${arch_variable} ${arch} PARENT_SCOPE)
   set(${emulator_variable} ${CMAKE_CROSSCOMPILING_EMULATOR} PARENT_SCOPE)
+  set(${package_variable} ${debian_package} PARENT_SCOPE)
 endfunction()
 
-# The package cross-built for each, checked against this machine's and run
-# through its emulator; and its Build-Depends, met for a cross build.
+# The package cross-built for each that gets one, checked against this
+# machine's and run through its emulator; and what a cross build needs, met
+# (or, where the package is not cross-built, still out of reach).
 file(GLOB toolchains ${PROJECT_SOURCE_DIR}/cmake/toolchains/*-linux-*.cmake)
 foreach(toolchain IN LISTS toolchains)
-  quillfen_cross_architecture(${toolchain} arch cross_emulator)
+  quillfen_cross_architecture(${toolchain} arch cross_emulator debian_package)
   list(TRANSFORM cross_emulator PREPEND --emulator= OUTPUT_VARIABLE cross_emulator)
-  quillfen_python_test(host.cross_package.${arch} ${debian} cross --arch ${arch}
-    ${cross_emulator} --work ${CMAKE_CURRENT_BINARY_DIR}/cross-${arch} --native ${native_package}
-    LABELS cross TIMEOUT 1200 FIXTURES debian-package)
+  if(debian_package)
+    quillfen_python_test(host.cross_package.${arch} ${debian} cross --arch ${arch}
+      ${cross_emulator} --work ${CMAKE_CURRENT_BINARY_DIR}/cross-${arch}
+      --native ${native_package} LABELS cross TIMEOUT 1200 FIXTURES debian-package)
+  endif()
   quillfen_python_test(host.cross_build_deps.${arch} ${debian} build-deps --arch ${arch}
-    LABELS cross)
+    --debian-package ${debian_package} LABELS cross)
 endforeach()
 
 quillfen_add_firmware(host posix "boot;make;cmake;debian-roms" ${posix})

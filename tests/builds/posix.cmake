@@ -26,6 +26,6 @@ quillfen_add_differential(${suite} posix OPTIONS ${posix})
 
 quillfen_python_test(${suite}.bad_input checks.bad_input --runner posix ${posix} --work ${work})
 quillfen_python_test(${suite}.kill_safety checks.kill_safety --runner posix ${posix}
-  --work ${work} --kills 60)
+  --work ${work} --kills 60 LABELS kills)
 quillfen_python_test(${suite}.large checks.large --runner posix ${posix} --work ${work}
   LABELS large TIMEOUT 1800)

@@ -12,8 +12,11 @@
       cross-builds it for ARCH, checks it against the package of this machine
       (in --native, made by package) and runs its program through the emulator
   python3 -m checks.debian_package build-deps --arch ARCH --source TREE [--install]
-      apt-get build-dep -a ARCH -P cross,nocheck, simulated: nothing to remove, no
-      foreign build tool, nothing left to install (with --install: installs it)
+      [--debian-package no]
+      apt-get build-dep -a ARCH -P cross,nocheck and ARCH's libc-dev and
+      libstdc++-dev, simulated: nothing to remove, no foreign build tool,
+      nothing left to install (with --install: installs them); with
+      --debian-package no: ARCH's libc-dev cannot be installed here
   python3 -m checks.debian_package source --source TREE --work DIR
       the source package, from the orig tarball, judged by lintian; dpkg-source -x
       of its .dsc builds the same .deb
@@ -214,26 +217,52 @@ def foreign_tools(plan, arch):
             if not re.match(r"(lib|linux-libc-dev$|gcc-\d+-base$)", name)]
 
 
-def build_deps(report, options):
-    command = ["apt-get", "build-dep", "-a", options.arch, "-P", "cross,nocheck", "./"]
-    simulated = run(command + ["-s"], cwd=options.source, stdout=subprocess.PIPE,
+def plans(arch):
+    """What a cross build for ARCH needs installed, as apt-get commands: the
+    package's Build-Depends, and the architecture's C and C++ libraries for
+    building against, through multiarch (what sbuild --host adds)."""
+    return [["apt-get", "build-dep", "-a", arch, "-P", "cross,nocheck", "./"],
+            ["apt-get", "satisfy", "libc-dev:%s, libstdc++-dev:%s" % (arch, arch)]]
+
+
+def simulate(command, source):
+    simulated = run(command + ["-s"], cwd=source, stdout=subprocess.PIPE,
                     stderr=subprocess.STDOUT, text=True)
-    plan = simulated.stdout
-    print(plan[-3000:])
-    report.expect("%s -s: its status" % " ".join(command), simulated.returncode, 0)
-    report.expect("packages it would remove", re.findall(r"^Remv (\S+)", plan, re.M), [])
-    report.expect("build tools it would replace with ones for %s" % options.arch,
-                  foreign_tools(plan, options.arch), [])
-    if report.failed:
+    print(simulated.stdout[-3000:])
+    return simulated.returncode, simulated.stdout
+
+
+def build_deps(report, options):
+    """For an architecture whose package is cross-built here: every plan can
+    be installed, removing nothing and bringing no foreign build tool (and,
+    without --install, nothing is left to install). For one whose package is
+    not: the reason its toolchain file gives still holds, since its C
+    library cannot be installed beside this machine's."""
+    commands = plans(options.arch)
+    if options.debian_package == "no":
+        status, plan = simulate(commands[1], options.source)
+        report.check("%s -s cannot be met, as the toolchain file says" % " ".join(commands[1]),
+                     status != 0, plan.strip().splitlines()[-2:],
+                     "a failure: once it can be met, set debian_package yes in the "
+                     "toolchain file, and cross-build the package")
         return
-    if options.install:
-        installed = run(as_root(command + ["-y", "-q"]),
-                        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"),
-                        cwd=options.source)
-        report.expect("%s: its status" % " ".join(command), installed.returncode, 0)
-    else:
-        report.expect("packages left to install: Build-Depends are met",
-                      re.findall(r"^Inst (\S+)", plan, re.M), [])
+    for command in commands:
+        status, plan = simulate(command, options.source)
+        report.expect("%s -s: its status" % " ".join(command), status, 0)
+        report.expect("packages it would remove", re.findall(r"^Remv (\S+)", plan, re.M), [])
+        report.expect("build tools it would replace with ones for %s" % options.arch,
+                      foreign_tools(plan, options.arch), [])
+        if report.failed:
+            return
+        if options.install:
+            installed = run(as_root(command[:1] + ["-o", "DPkg::Lock::Timeout=900"]
+                                    + command[1:] + ["-y", "-q"]),
+                            env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"),
+                            cwd=options.source)
+            report.expect("%s: its status" % " ".join(command), installed.returncode, 0)
+        else:
+            report.expect("packages left to install: they are met",
+                          re.findall(r"^Inst (\S+)", plan, re.M), [])
 
 
 def source(report, options):
@@ -301,6 +330,8 @@ def main():
     options.add_argument("--arch")
     options.add_argument("--emulator", action="append", default=[])
     options.add_argument("--install", action="store_true")
+    options.add_argument("--debian-package", choices=["yes", "no"], default="yes",
+                         help="whether the package is cross-built for --arch here")
     options = options.parse_args()
     run_checks(CHECKS[options.check], options)
 
