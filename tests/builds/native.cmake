@@ -64,8 +64,8 @@ quillfen_add_release_archive(host posix $<TARGET_FILE:quillfen> bin/quillfen OPT
 # The Debian package of debian/: built by dpkg-buildpackage (which runs the
 # tests above that need no QEMU, package, FUSE or foreign architecture),
 # judged by lintian, installed and removed; cross-built for the other
-# architectures; built from its source package; and tested the Debian way
-# by autopkgtest. Those that install a system package run alone.
+# architectures; built from its source package. Those that install a system
+# package run alone.
 set(debian checks.debian_package --source ${PROJECT_SOURCE_DIR})
 set(native_package ${CMAKE_CURRENT_BINARY_DIR}/debian)
 quillfen_python_test(host.debian_version ${debian} version LABELS debian)
@@ -73,9 +73,32 @@ quillfen_python_test(host.debian_package ${debian} package --work ${native_packa
   LABELS debian package SERIAL TIMEOUT 1200 SETS_UP debian-package)
 quillfen_python_test(host.debian_source ${debian} source
   --work ${CMAKE_CURRENT_BINARY_DIR}/debian-source LABELS debian TIMEOUT 1200)
-quillfen_python_test(host.debian_autopkgtest ${debian} autopkgtest --native ${native_package}
-  --work ${CMAKE_CURRENT_BINARY_DIR}/autopkgtest LABELS debian SERIAL TIMEOUT 1200
-  FIXTURES debian-package)
+# The way Debian builds and tests it, in a clean bookworm buildd chroot made
+# once per build tree: sbuild of the source package with its tests on, once
+# as it is and once with libFuzzer gone from the chroot, as on an
+# architecture whose clang has none; and autopkgtest in a testbed made from
+# that chroot.
+set(chroot ${CMAKE_CURRENT_BINARY_DIR}/chroot)
+set(in_chroot checks.debian_chroot --source ${PROJECT_SOURCE_DIR}
+  --chroot ${chroot}/bookworm.tar --native ${native_package})
+quillfen_python_test(host.debian_chroot checks.debian_chroot chroot --work ${chroot}
+  LABELS debian TIMEOUT 1200 SETS_UP debian-chroot)
+quillfen_python_test(host.debian_sbuild ${in_chroot} sbuild
+  --work ${CMAKE_CURRENT_BINARY_DIR}/sbuild LABELS debian TIMEOUT 1800
+  FIXTURES debian-chroot debian-package)
+quillfen_python_test(host.debian_sbuild_without_fuzzer ${in_chroot} sbuild --without-fuzzer
+  --work ${CMAKE_CURRENT_BINARY_DIR}/sbuild-without-fuzzer LABELS debian TIMEOUT 1800
+  FIXTURES debian-chroot debian-package)
+quillfen_python_test(host.debian_autopkgtest ${in_chroot} autopkgtest
+  --work ${CMAKE_CURRENT_BINARY_DIR}/autopkgtest LABELS debian TIMEOUT 1200
+  FIXTURES debian-chroot debian-package)
+
+# The tests but the Debian and firmware ones, as an ordinary user and as
+# root without CAP_LINUX_IMMUTABLE: what a user's machine or a container
+# lacks skips, with its reason, and nothing fails.
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+quillfen_python_test(host.restricted checks.restricted --source ${PROJECT_SOURCE_DIR}
+  --work ${CMAKE_CURRENT_BINARY_DIR}/restricted --jobs ${cores} LABELS debian TIMEOUT 1800)
 
 # Each Linux architecture that a toolchain file names: its Debian
 # architecture, how its programs run here, and whether its package is

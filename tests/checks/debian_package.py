@@ -20,8 +20,6 @@
   python3 -m checks.debian_package source --source TREE --work DIR
       the source package, from the orig tarball, judged by lintian; dpkg-source -x
       of its .dsc builds the same .deb
-  python3 -m checks.debian_package autopkgtest --source TREE --work DIR --native DIR
-      debian/tests run by autopkgtest against the package of this machine
 
 package copies the source tree's files (git ls-files) to WORK, builds there
 with dpkg-buildpackage -us -uc -b (which runs the build's own tests), runs
@@ -265,18 +263,26 @@ def build_deps(report, options):
                           re.findall(r"^Inst (\S+)", plan, re.M), [])
 
 
-def source(report, options):
-    """From the commit: the orig tarball, unpacked, with debian/ beside it."""
-    work = options.work
+def source_tree(source, work):
+    """A fresh WORK holding the commit's orig tarball, and the tree it
+    unpacks to with the commit's debian/ beside it: what the source package
+    is made from."""
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    orig = run([os.path.join(options.source, "scripts", "orig-tarball"), work],
+    orig = run([os.path.join(source, "scripts", "orig-tarball"), work],
                stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
     run(["tar", "xzf", orig, "-C", work], check=True)
     tree = found(work, r"quillfen-[0-9.]+")
-    debian = subprocess.run(["git", "archive", "HEAD", "debian"], cwd=options.source,
+    debian = subprocess.run(["git", "archive", "HEAD", "debian"], cwd=source,
                             check=True, stdout=subprocess.PIPE).stdout
     subprocess.run(["tar", "xf", "-", "-C", tree], input=debian, check=True)
+    return tree
+
+
+def source(report, options):
+    """From the commit: the orig tarball, unpacked, with debian/ beside it."""
+    work = options.work
+    tree = source_tree(options.source, work)
     # The tests ran in the package check; here the bytes are the point.
     env = dict(os.environ, DEB_BUILD_OPTIONS="nocheck")
     built, _ = build(report, "the source package and its binaries", tree, ["-us", "-uc"], env)
@@ -300,24 +306,8 @@ def source(report, options):
                   files.read(rebuilt) if rebuilt else None, files.read(deb))
 
 
-def autopkgtest(report, options):
-    deb = found(options.native, r"quillfen_.*_%s\.deb" % native_architecture())
-    tree = os.path.join(options.work, "quillfen")
-    copy_tree(options.source, tree)
-    tested = run(["autopkgtest", deb, tree, "--", "null"], stdout=subprocess.PIPE,
-                 stderr=subprocess.STDOUT, text=True)
-    print(tested.stdout[-4000:])
-    # autopkgtest's own words: a line "NAME PASS" for each test, status 0 when all passed.
-    report.expect("autopkgtest's status", tested.returncode, 0)
-    passed = set(re.findall(r"^(\S+)\s+PASS$", tested.stdout, re.M))
-    report.expect("the tests it passed (the case table, the manual)", sorted(passed),
-                  ["cases", "command1"])
-    listed = run(["dpkg", "-L", "quillfen"], stdout=subprocess.PIPE, text=True).stdout.split()
-    remove(report, listed)
-
-
 CHECKS = {"version": version, "package": package, "cross": cross, "build-deps": build_deps,
-          "source": source, "autopkgtest": autopkgtest}
+          "source": source}
 
 
 def main():
