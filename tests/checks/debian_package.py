@@ -37,7 +37,7 @@ import subprocess
 import cases
 import runners
 from harness import files
-from harness.report import parser, run_checks
+from harness.report import Missing, parser, run_checks
 
 PATH = "/usr/bin:/bin"  # the system's programs, not /usr/local's
 
@@ -48,7 +48,16 @@ def run(command, **options):
 
 
 def as_root(command):
-    return command if os.geteuid() == 0 else ["sudo", "-n"] + command
+    """The command as root, through sudo -n where this is not root; Missing
+    where neither can be had, before anything is built."""
+    if os.geteuid() == 0:
+        return command
+    if not shutil.which("sudo") or subprocess.run(
+            ["sudo", "-n", "true"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL).returncode != 0:
+        raise Missing("installing and removing the package needs root, or sudo without a "
+                      "password (sudo -n)")
+    return ["sudo", "-n"] + command
 
 
 def version(report, options):
@@ -117,6 +126,7 @@ def expect_repair(report, what, runner, work):
 
 
 def package(report, options):
+    as_root(["true"])
     work = options.work
     tree = os.path.join(work, "quillfen")
     shutil.rmtree(work, ignore_errors=True)
