@@ -1,7 +1,7 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """A Linux build, run directly or, when it is for another architecture,
-through the emulator CMake names (qemu-ARCH -L /usr/TRIPLET)."""
+through the emulator CMake names (qemu-ARCH -L /usr/TRIPLET ...)."""
 
 import os
 import subprocess
