@@ -28,4 +28,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${triplet})
+# The program runs on the cross toolchain's C library alone. Where the
+# architecture's own libc6 is installed too (multiarch, for cross-building
+# its package), the dynamic loader would find that one through this
+# machine's /etc/ld.so.cache and mix two builds of glibc, which ppc64el's
+# does not survive; its search path, /lib inside the -L prefix, comes first.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${triplet} -E LD_LIBRARY_PATH=/lib)

@@ -5,6 +5,7 @@
 # system, and from a preloaded library for the calls no file system sees),
 # the differential test, the console, kill safety, bad input and images past
 # 2 and 4 GiB.
+
 # A build for another architecture is named after its preset (linux-arm64),
 # or after its triplet where no preset configured it; its programs run
 # through its emulator, which gives them an environment variable of their
@@ -40,6 +41,6 @@ quillfen_python_test(${suite}.console checks.console --runner posix ${posix} --w
   LABELS console)
 quillfen_python_test(${suite}.bad_input checks.bad_input --runner posix ${posix} --work ${work})
 quillfen_python_test(${suite}.kill_safety checks.kill_safety --runner posix ${posix}
-  --work ${work} --kills 60)
+  --work ${work} --kills 60 LABELS kills)
 quillfen_python_test(${suite}.large checks.large --runner posix ${posix} --work ${work}
   LABELS large TIMEOUT 1800)

@@ -1,8 +1,8 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """A Linux build, run directly or, when it is for another architecture,
-through the emulator CMake names (qemu-ARCH -L /usr/TRIPLET); its shell is
-sh."""
+through the emulator CMake names (qemu-ARCH -L /usr/TRIPLET ...); its shell
+is sh."""
 
 import os
 import shlex
