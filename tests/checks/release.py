@@ -138,18 +138,21 @@ def signed(report, tree, release, work, gnupg):
                   (True, []))
     status, _ = said(sign, env=dict(env, QUILLFEN_SIGNING_KEY=fingerprint))
     report.expect("sign-release with the throwaway key: its status", status, 0)
-    report.expect("the README's table of downloads names exactly the files of the folder",
-                  sorted(downloads(os.path.join(tree, "README.md"))), sorted(os.listdir(release)))
+    table, folder_names = downloads(os.path.join(tree, "README.md")), os.listdir(release)
+    report.expect("the files of the folder that the README's table of downloads lacks, the "
+                  "names it has besides, and those it names twice",
+                  (sorted(set(folder_names) - set(table)), sorted(set(table) - set(folder_names)),
+                   sorted({name for name in table if table.count(name) > 1})), ([], [], []))
 
     # gpgv's own words: "Good signature from" with status 0, "BAD signature
     # from" with status 1.
     for signature, data in (("SHA256SUMS.asc", "SHA256SUMS"),
                             ("quillfen-%s.tar.gz.asc" % VERSION, "quillfen-%s.tar.gz" % VERSION)):
         signature, data = os.path.join(release, signature), os.path.join(release, data)
-        if not report.check("%s is an armoured signature" % os.path.basename(signature),
-                            os.path.exists(signature) and files.read(signature).startswith(
-                                b"-----BEGIN PGP SIGNATURE-----\n"),
-                            os.path.exists(signature), "a file that begins as one"):
+        armour = b"-----BEGIN PGP SIGNATURE-----\n"
+        begins = files.read(signature)[:len(armour)] if os.path.exists(signature) else None
+        if not report.expect("%s is an armoured signature: how it begins"
+                             % os.path.basename(signature), begins, armour):
             continue
         for what, path, status, words in (("as it is", data, 0, "Good signature from"),
                                           ("with a byte changed", changed_copy(data, work), 1,
