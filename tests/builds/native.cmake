@@ -66,6 +66,14 @@ endif()
 # The release archive, and the table run against the program unpacked from it.
 quillfen_add_release_archive(host posix $<TARGET_FILE:quillfen> bin/quillfen OPTIONS ${posix})
 
+# A whole release, made by scripts/release in a fresh clone of the commit:
+# its folder, its sums, its signatures and the README's table of downloads;
+# and what stops a release before it builds anything.
+set(release checks.release --source ${PROJECT_SOURCE_DIR}
+  --work ${CMAKE_CURRENT_BINARY_DIR}/release)
+quillfen_python_test(host.release ${release} folder LABELS package TIMEOUT 1200)
+quillfen_python_test(host.release_checks ${release} checks LABELS package)
+
 # The Debian package of debian/: built by dpkg-buildpackage (which runs the
 # tests above that need no QEMU, package, FUSE or foreign architecture),
 # judged by lintian, installed and removed; cross-built for the other
