@@ -5,14 +5,20 @@ for one run of a case or for a batch of argument lists, and gives back the
 bytes of standard output and the exit status of each. It knows the newline
 the build writes, so it builds the output a run must print, and it says
 which needs of a case it can realise (CAN) and by which mechanism it makes
-each fault (FAULTS); a case it cannot realise is not registered for it."""
+each fault (FAULTS); a case it cannot realise is not registered for it. It
+says what of the program's operations reaches each layer below that logs
+them (LOGS), runs a case with those logs (run_logged), and runs it held at
+one operation, for a kill (hold)."""
 
+import contextlib
 import os
+import shutil
 import subprocess
 import tempfile
 
 import faults
 from harness import model
+from harness.operations import Passage
 
 TIMEOUT = 120  # seconds for one start of a program, emulator start included
 
@@ -23,6 +29,9 @@ class Runner:
     POSITION_BITS = None  # the width of the build's file positions
     CAN = frozenset()  # the needs (Run.needs, Case.needs) realised as they stand
     FAULTS = {}        # mechanism -> the fault kinds it realises
+    # The layers whose logs its runs have, and what reaches each (Passage);
+    # for the host and Wine, the failing file system in pass-through.
+    LOGS = {faults.FILE_SYSTEM_LOG: Passage()}
 
     def __init__(self, options, case=None):
         self.program = os.path.abspath(options.program)
@@ -45,6 +54,11 @@ class Runner:
             return []
         return cls.fault_mechanisms(case.fault, case) if case.fault else [None]
 
+    @classmethod
+    def logs_for(cls, case):
+        """The layers, of LOGS, whose logs a run of the case has."""
+        return dict(cls.LOGS)
+
     def expected_output(self, lines, banner=True):
         """The exact bytes of a run that prints these lines."""
         return b"".join(text.encode() + self.newline
@@ -55,8 +69,44 @@ class Runner:
         from the file system is made on a mount of the directory."""
         if mechanism == "fuse":
             with faults.failing_mount(directory, run.args[0], run.fault, self.fuse_python) as mount:
-                return self.start(mount, run, None)
+                return self.start(mount.path, run, None)
         return self.start(directory, run, mechanism)
+
+    def run_logged(self, directory, run, mechanism=None):
+        """(stdout, status, {layer: [Operation]}) of one run, on the failing
+        file system (in pass-through, or with the case's fault), with its log
+        and, where the runner gives one, the preloaded library's."""
+        log = scratch_beside(directory, "log-") + "/file-system.log"
+        open(log, "w").close()
+        fault = run.fault if mechanism == "fuse" else None
+        try:
+            with faults.failing_mount(directory, image_of(run), fault, self.fuse_python,
+                                      log=log) as mount:
+                stdout, status = self.start(mount.path, run, None if fault else mechanism, log)
+            return stdout, status, {faults.FILE_SYSTEM_LOG: faults.read_log(log)}
+        finally:
+            shutil.rmtree(os.path.dirname(log))
+
+    @contextlib.contextmanager
+    def hold(self, directory, run, operation, when):
+        """Starts one run whose OPERATION-th operation on the image the
+        failing file system holds, WHEN "before" it is made or "after";
+        gives the hold (process: what a kill is aimed at; wait_held();
+        release()), and ends the run afterwards."""
+        with faults.failing_mount(directory, run.args[0], None, self.fuse_python,
+                                  hold=(operation, when)) as mount:
+            process = self.spawn(mount.path, run)
+            try:
+                yield FileSystemHold(process, mount)
+            finally:
+                if process.poll() is None:
+                    mount.release()
+                    process.kill()
+                process.wait()
+
+    def spawn(self, directory, run):
+        """The program started for one run of plain arguments, not waited for."""
+        raise NotImplementedError
 
     def run_batch(self, directory, argument_lists):
         """[(stdout, status)] for each argument list, run in the directory."""
@@ -67,8 +117,32 @@ class Runner:
         can name: through its emulator, where it has one."""
         return self.emulator + [self.program]
 
-    def start(self, directory, run, mechanism):
+    def start(self, directory, run, mechanism, log=None):
+        """(stdout, status) of one run; LOG: where the preloaded library,
+        if the runner has one, adds its lines to the file system's."""
         raise NotImplementedError
+
+
+class FileSystemHold:
+    """A run that the failing file system holds at one operation."""
+
+    def __init__(self, process, mount):
+        self.process = process
+        self.mount = mount
+
+    def wait_held(self, timeout):
+        """The file system's "held ..." line once it holds the operation;
+        None if the program ended first."""
+        return self.mount.wait_held(self.process, timeout)
+
+    def release(self):
+        self.mount.release()
+
+
+def image_of(run):
+    """The name of the file a run names first, as a layer below takes its
+    image; "-" where it names none."""
+    return run.args[0] if run.args else "-"
 
 
 def read_files(directory):

@@ -29,10 +29,13 @@ class PosixRunner(Runner):
         super().__init__(options, case)
         self.interposer = options.interposer
 
-    def environment(self, fault):
+    def environment(self, fault, log=None):
         env = dict(os.environ)
+        if log is not None:
+            env["QUILLFEN_LOG"] = log
         if fault is not None:
             env["QUILLFEN_FAULT"] = PRELOADED[fault.kind]
+        if fault is not None or log is not None:
             # Under qemu-user LD_PRELOAD would reach qemu's own loader too;
             # QEMU_SET_ENV gives it to the program alone.
             if self.emulator and os.path.basename(self.emulator[0]).startswith("qemu-"):
@@ -41,10 +44,14 @@ class PosixRunner(Runner):
                 env["LD_PRELOAD"] = self.interposer
         return env
 
-    def start(self, directory, run, mechanism):
+    def spawn(self, directory, run):
+        return subprocess.Popen(self.emulator + [self.program] + run.args, cwd=directory,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+
+    def start(self, directory, run, mechanism, log=None):
         assert run.command_line is None and run.hold is None
         command = self.emulator + [self.program] + run.args
-        env = self.environment(run.fault if mechanism == "preload" else None)
+        env = self.environment(run.fault if mechanism == "preload" else None, log)
         stdout, setup, broken = subprocess.PIPE, None, None
         if run.streams == "stdout-closed":
             setup = close_standard(1)

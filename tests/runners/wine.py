@@ -13,6 +13,8 @@ import shutil
 import subprocess
 import sys
 
+import faults
+from harness.operations import Passage
 from runners.base import (TIMEOUT, Runner, command_line, read_files, run_process,
                           scratch_beside, write_batch)
 
@@ -35,6 +37,11 @@ class WineRunner(Runner):
     # Not a write that returns 0: Wine asks the file system again for as long
     # as it writes nothing, and the program never gets an answer.
     FAULTS = {"fuse": {"read_error", "early_end", "short_reads", "write_error"}}
+    # Wine hands each read and write of the program's to the file system as
+    # it is, but adds two reads of its own: 23 bytes at 0 as it opens the
+    # file, and, after a read gave fewer bytes than asked, one at its end for
+    # the rest (it reads a regular file until it has them all or none).
+    LOGS = {faults.FILE_SYSTEM_LOG: Passage(probe=23, completes_short_reads=True)}
 
     def __init__(self, options, case=None):
         super().__init__(options, case)
@@ -54,7 +61,12 @@ class WineRunner(Runner):
         """The command line that starts the program with the given one."""
         return '"%s" %s' % (windows_path(self.program), line)
 
-    def start(self, directory, run, mechanism):
+    def spawn(self, directory, run):
+        return subprocess.Popen(self.emulator + [self.program] + run.args, cwd=directory,
+                                env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL)
+
+    def start(self, directory, run, mechanism, log=None):
         line = run.command_line if run.command_line is not None else command_line(run.args)
         if run.hold:
             # Another program holds the image open while quillfen tries it.
