@@ -2,12 +2,19 @@
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """What the DOS runners share: the case's directory is C:, and the program,
 its helpers and the batch file that runs them are on D:. Each emulator says
-how it starts (start_session)."""
+how it starts (spawn_session). A case's run goes through FAULTS.EXE, which
+logs the program's INT 21h calls on the image to D:\\CALLS.LOG, and makes
+the case's fault or holds one call."""
 
+import contextlib
 import os
 import shutil
+import time
 
-from runners.base import Runner, command_line, read_files, scratch_beside, write_batch
+import faults
+from harness.operations import Passage
+from runners.base import (TIMEOUT, Runner, command_line, read_files, scratch_beside,
+                          write_batch)
 
 # Exit statuses above this show as "X": the tool has none.
 HIGHEST_STATUS = 9
@@ -17,6 +24,9 @@ CLOSED = {"stdout-closed": "1", "stdout-stderr-closed": "12", "all-closed": "012
 # DOS error codes FAULTS.EXE gives for a failed call.
 READ_FAULT, WRITE_FAULT, NO_SPACE, SEEK_ERROR = 30, 29, 39, 25
 BLOCK = 512  # the tool's read size
+LOG = "CALLS.LOG"  # FAULTS.EXE's log, on D:
+HELD = "HELD"      # made on D: by FAULTS.EXE when it holds a call
+INT21 = "INT 21h"
 
 
 def record_status(number, output):
@@ -73,33 +83,69 @@ class DosRunner(Runner):
     POSITION_BITS = 32  # DX:AX
     INT21_FAULTS = {"read_error", "early_end", "short_reads", "write_error", "write_zero",
                     "position_error", "seek_error", "end_error"}
+    # The hook sees each call as the program makes it.
+    LOGS = {INT21: Passage(BLOCK)}
+
+    @classmethod
+    def logs_for(cls, case):
+        # FAULTS.EXE, like the program, needs an 80386.
+        return {} if case.processor else dict(cls.LOGS)
 
     def run_script(self, directory, lines, tools=()):
         """Runs the batch lines in one start of the emulator, with the given
         programs beside QUILLF16.EXE on D: (under their base names, in upper
         case); gives back every file on D: afterwards, name -> bytes."""
+        with self.session(directory, lines, tools) as (process, scratch):
+            self.wait_session(process)
+            return read_files(scratch)
+
+    @contextlib.contextmanager
+    def session(self, directory, lines, tools=()):
+        """One start of the emulator running the batch lines, as run_script
+        lays it out: gives the emulator's process, not waited for, and D:."""
         directory = os.path.abspath(directory)
         scratch = scratch_beside(directory, "dos-")
+        process = None
         try:
             shutil.copy(self.program, os.path.join(scratch, "QUILLF16.EXE"))
             for tool in tools:
                 shutil.copy(tool, os.path.join(scratch, os.path.basename(tool).upper()))
             write_batch(os.path.join(scratch, "RUN.BAT"), ["@ECHO OFF", "C:"] + list(lines))
-            self.start_session(directory, scratch)
-            return read_files(scratch)
+            process = self.spawn_session(directory, scratch)
+            yield process, scratch
         finally:
+            if process is not None and process.poll() is None:
+                process.kill()
+                process.wait()
             shutil.rmtree(scratch)
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(scratch + ".conf")
+
+    def wait_session(self, process):
+        """Waits for the emulator to end, within the time limit."""
+        try:
+            output = process.communicate(timeout=TIMEOUT)[0]
+        except Exception:
+            process.kill()
+            process.wait()
+            raise
+        if process.returncode != 0:
+            raise RuntimeError("the emulator failed (status %d):\n%s" % (
+                process.returncode, (output or b"").decode(errors="replace")[-3000:]))
 
     def run_commands(self, directory, commands, tools=()):
         """Runs each batch command in one start of the emulator, its output
         redirected to D:\\Rn.OUT; (stdout bytes, status) for each."""
+        return self.run_commands_and_files(directory, commands, tools)[0]
+
+    def run_commands_and_files(self, directory, commands, tools=()):
         text = []
         for number, command in enumerate(commands):
             text.append("%s > D:\\R%d.OUT" % (command, number))
             text += record_status(number, "R%d" % number)
         files = self.run_script(directory, text, tools)
         return [(files["R%d.OUT" % number], read_status(files, "R%d" % number))
-                for number in range(len(commands))]
+                for number in range(len(commands))], files
 
     def run_batch(self, directory, argument_lists):
         return self.run_commands(directory, ["%s %s" % (PROGRAM, command_line(args))
@@ -108,15 +154,62 @@ class DosRunner(Runner):
     def helper(self, name):
         return os.path.join(self.helpers, name)
 
-    def start(self, directory, run, mechanism):
+    def command(self, directory, run, mechanism, logged=False, hold=None):
+        """The batch command of one run, and the helpers it needs on D:. A
+        run with a fault from DOS, a log or a hold goes through FAULTS.EXE."""
         line = run.command_line if run.command_line is not None else command_line(run.args)
+        command, tools = "%s %s" % (PROGRAM, line), []
         if run.streams:
             # A parent that has closed standard handles runs the program.
-            command = "D:\\NOSTDOUT.EXE %s %s %s" % (CLOSED[run.streams], PROGRAM, line)
-            return self.run_commands(directory, [command], [self.helper("nostdout.exe")])[0]
+            command = "D:\\NOSTDOUT.EXE %s %s" % (CLOSED[run.streams], command)
+            tools.append(self.helper("nostdout.exe"))
         if mechanism == "int21":
             size = os.path.getsize(os.path.join(directory, run.args[0]))
-            command = "D:\\FAULTS.EXE %s %s %s" % (" ".join(int21_fault(run.fault, size)),
-                                                   PROGRAM, line)
-            return self.run_commands(directory, [command], [self.helper("faults.exe")])[0]
-        return self.run_commands(directory, ["%s %s" % (PROGRAM, line)])[0]
+            call = int21_fault(run.fault, size)
+        elif hold:
+            call = ["H%d" % hold[0], {"before": "B", "after": "A"}[hold[1]]]
+        elif logged:
+            call = ["-", "-"]
+        else:
+            return command, tools
+        tools.append(self.helper("faults.exe"))
+        return "D:\\FAULTS.EXE D:\\%s %s %s" % (LOG, " ".join(call), command), tools
+
+    def start(self, directory, run, mechanism, log=None):
+        command, tools = self.command(directory, run, mechanism)
+        return self.run_commands(directory, [command], tools)[0]
+
+    def run_logged(self, directory, run, mechanism=None):
+        command, tools = self.command(directory, run, mechanism, logged=True)
+        (result,), files = self.run_commands_and_files(directory, [command], tools)
+        return result + ({INT21: faults.read_dos_log(files[LOG].decode())},)
+
+    @contextlib.contextmanager
+    def hold(self, directory, run, operation, when):
+        command, tools = self.command(directory, run, None, hold=(operation, when))
+        text = [command] + record_status(0, "R0")
+        with self.session(directory, text, tools) as (process, scratch):
+            yield DosHold(process, os.path.join(scratch, HELD))
+
+
+class DosHold:
+    """A run of the emulator whose program FAULTS.EXE holds at one call:
+    the process to kill is the emulator, the analogue of a power cut."""
+
+    def __init__(self, process, marker):
+        self.process = process
+        self.marker = marker
+
+    def wait_held(self, timeout):
+        """"held" once FAULTS.EXE holds the call; None if the emulator ended first."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(self.marker):
+                return "held (%s made)" % HELD
+            if self.process.poll() is not None:
+                return None
+            time.sleep(0.02)
+        raise RuntimeError("FAULTS.EXE held nothing in %d s" % timeout)
+
+    def release(self):
+        """Nothing to release: the machine is gone."""
