@@ -3,7 +3,8 @@
 # Every Linux build, the host's own or one for another architecture, which
 # runs through its emulator: the table (its faults from a failing file
 # system, and from a preloaded library for the calls no file system sees),
-# the differential test, kill safety, bad input and images past 2 and 4 GiB.
+# the differential test, a kill at each operation on the image and at random
+# moments, bad input and images past 2 and 4 GiB.
 if(CMAKE_CROSSCOMPILING)
   set(suite linux-${CMAKE_SYSTEM_PROCESSOR})
   set(quillfen_labels cross ${suite})
@@ -25,7 +26,9 @@ quillfen_report_unrealised(${suite} posix)
 quillfen_add_differential(${suite} posix OPTIONS ${posix})
 
 quillfen_python_test(${suite}.bad_input checks.bad_input --runner posix ${posix} --work ${work})
+quillfen_python_test(${suite}.operation_kills checks.operation_kills --runner posix ${posix}
+  --work ${work} LABELS kills)
 quillfen_python_test(${suite}.kill_safety checks.kill_safety --runner posix ${posix}
-  --work ${work} --kills 60)
+  --work ${work} --kills 60 LABELS kills)
 quillfen_python_test(${suite}.large checks.large --runner posix ${posix} --work ${work}
   LABELS large TIMEOUT 1800)

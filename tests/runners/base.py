@@ -32,6 +32,7 @@ class Runner:
     # The layers whose logs its runs have, and what reaches each (Passage);
     # for the host and Wine, the failing file system in pass-through.
     LOGS = {faults.FILE_SYSTEM_LOG: Passage()}
+    HOLDS = faults.FILE_SYSTEM_LOG  # the layer that holds an operation, for a kill
 
     def __init__(self, options, case=None):
         self.program = os.path.abspath(options.program)
@@ -104,6 +105,11 @@ class Runner:
                     process.kill()
                 process.wait()
 
+    def held_operations(self, logs, image):
+        """The operations that a hold counts, from a run's logs: those of the
+        file system on the image."""
+        return [op for op in logs[self.HOLDS] if op.path == "/" + image]
+
     def spawn(self, directory, run):
         """The program started for one run of plain arguments, not waited for."""
         raise NotImplementedError
@@ -137,6 +143,11 @@ class FileSystemHold:
 
     def release(self):
         self.mount.release()
+
+    @staticmethod
+    def asker(said):
+        """The id of the process that asked for the held operation."""
+        return int(said.split()[-1])
 
 
 def image_of(run):

@@ -85,6 +85,7 @@ class DosRunner(Runner):
                     "position_error", "seek_error", "end_error"}
     # The hook sees each call as the program makes it.
     LOGS = {INT21: Passage(BLOCK)}
+    HOLDS = INT21
 
     @classmethod
     def logs_for(cls, case):
@@ -184,6 +185,9 @@ class DosRunner(Runner):
         (result,), files = self.run_commands_and_files(directory, [command], tools)
         return result + ({INT21: faults.read_dos_log(files[LOG].decode())},)
 
+    def held_operations(self, logs, image):
+        return logs[INT21]
+
     @contextlib.contextmanager
     def hold(self, directory, run, operation, when):
         command, tools = self.command(directory, run, None, hold=(operation, when))
@@ -213,3 +217,8 @@ class DosHold:
 
     def release(self):
         """Nothing to release: the machine is gone."""
+
+    @staticmethod
+    def asker(said):
+        """No process of the host's waits for the call: DOS runs it."""
+        return None
