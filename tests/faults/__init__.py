@@ -11,8 +11,10 @@ import contextlib
 import os
 import select
 import shlex
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 from harness.operations import Operation
@@ -53,9 +55,10 @@ class Mount:
     """A mounted failing file system: its mount point (path) and, where it
     holds an operation, the hold."""
 
-    def __init__(self, path, server):
+    def __init__(self, path, server, log=None):
         self.path = path
         self.server = server
+        self.log = log
 
     def wait_held(self, process, timeout):
         """The line the file system printed on holding its operation
@@ -109,7 +112,7 @@ def failing_mount(backing, image, fault, python, log=None, hold=None):
                     raise Missing("the mount was refused (%s); %s" % (said.strip(), FUSE_NEEDS))
                 raise RuntimeError("the failing file system did not mount: " + said)
             time.sleep(0.02)
-        yield Mount(mount, server)
+        yield Mount(mount, server, log)
     finally:
         if hold:
             # Whatever is still held goes on, so that the mount can end.
@@ -130,6 +133,23 @@ def failing_mount(backing, image, fault, python, log=None, hold=None):
         raise RuntimeError("the failing file system ended with status %d, its fault %s on %s "
                            "not made: %s" % (server.returncode, fault, image,
                                              said.decode(errors="replace")))
+
+
+@contextlib.contextmanager
+def logging_mount(backing, image, fault, python):
+    """failing_mount, with its log in a fresh folder beside BACKING (Mount's
+    log, where the preloaded library may add its lines): gives the Mount and
+    a list that holds the log's operations once the mount has ended."""
+    folder = tempfile.mkdtemp(prefix="log-", dir=os.path.dirname(os.path.abspath(backing)))
+    log = os.path.join(folder, "file-system.log")
+    open(log, "w").close()
+    operations = []
+    try:
+        with failing_mount(backing, image, fault, python, log=log) as mount:
+            yield mount, operations
+        operations.extend(read_log(log))
+    finally:
+        shutil.rmtree(folder)
 
 
 def result_of(text):

@@ -12,7 +12,6 @@ one operation, for a kill (hold)."""
 
 import contextlib
 import os
-import shutil
 import subprocess
 import tempfile
 
@@ -77,16 +76,11 @@ class Runner:
         """(stdout, status, {layer: [Operation]}) of one run, on the failing
         file system (in pass-through, or with the case's fault), with its log
         and, where the runner gives one, the preloaded library's."""
-        log = scratch_beside(directory, "log-") + "/file-system.log"
-        open(log, "w").close()
         fault = run.fault if mechanism == "fuse" else None
-        try:
-            with faults.failing_mount(directory, image_of(run), fault, self.fuse_python,
-                                      log=log) as mount:
-                stdout, status = self.start(mount.path, run, None if fault else mechanism, log)
-            return stdout, status, {faults.FILE_SYSTEM_LOG: faults.read_log(log)}
-        finally:
-            shutil.rmtree(os.path.dirname(log))
+        with faults.logging_mount(directory, image_of(run), fault, self.fuse_python) as (
+                mount, logged):
+            stdout, status = self.start(mount.path, run, None if fault else mechanism, mount.log)
+        return stdout, status, {faults.FILE_SYSTEM_LOG: logged}
 
     @contextlib.contextmanager
     def hold(self, directory, run, operation, when):

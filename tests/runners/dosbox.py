@@ -16,7 +16,6 @@ process it stops at its time limit, or kills, is DOSBox."""
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 
@@ -26,7 +25,7 @@ if __name__ == "__main__":
 import faults  # noqa: E402
 from faults import FILE_SYSTEM_LOG  # noqa: E402
 from harness.operations import Passage  # noqa: E402
-from runners.base import image_of, scratch_beside  # noqa: E402
+from runners.base import image_of  # noqa: E402
 from runners.dos import DosRunner  # noqa: E402
 
 STDIO_BUFFER = 4096  # glibc's, for a file whose st_blksize is 4096
@@ -99,17 +98,12 @@ class DosboxRunner(DosRunner):
     def run_logged(self, directory, run, mechanism=None):
         """Under C:, the file system's log of what DOSBox did to the host
         files, beside FAULTS.EXE's of the program's calls."""
-        log = scratch_beside(directory, "log-") + "/file-system.log"
-        open(log, "w").close()
         fault = run.fault if mechanism == "fuse" else None
-        try:
-            with faults.failing_mount(directory, image_of(run), fault, self.fuse_python,
-                                      log=log) as mount:
-                stdout, status, logs = super().run_logged(
-                    mount.path, run, mechanism if mechanism == "int21" else None)
-            logs[FILE_SYSTEM_LOG] = faults.read_log(log)
-        finally:
-            shutil.rmtree(os.path.dirname(log))
+        with faults.logging_mount(directory, image_of(run), fault, self.fuse_python) as (
+                mount, logged):
+            stdout, status, logs = super().run_logged(
+                mount.path, run, mechanism if mechanism == "int21" else None)
+        logs[FILE_SYSTEM_LOG] = logged
         return stdout, status, logs
 
     def spawn_session(self, directory, scratch):
