@@ -75,6 +75,7 @@ def operation_kills(report, runner, directory):
     state = {DATA: "unchanged", cases.repaired(DATA): "repaired"}
     image = os.path.join(directory, IMAGE)
     files.write(image, DATA)
+    runner.check_hold()
     stdout, status, logs = runner.run_logged(directory, run)
     operations = runner.held_operations(logs, IMAGE)
     report.expect("an undisturbed run: its status, the image repaired",

@@ -22,6 +22,9 @@ from harness.report import Missing
 
 FILE_SYSTEM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "failing_fs.py")
 FILE_SYSTEM_LOG = "file system"  # the name of its log, beside other layers' logs
+# The preloaded library's log of the program's own calls, where no file
+# system can log them.
+PRELOADED_LOG = "preloaded library"
 MOUNT_TIMEOUT = 10  # seconds for the file system to mount or to end
 
 
@@ -162,13 +165,17 @@ def result_of(text):
 def read_log(path):
     """The operations that the file system (failing_fs.py --log) and the
     preloaded library (QUILLFEN_LOG: "lseek DESCRIPTOR ORIGIN OFFSET ->
-    RESULT", the image's moves of its file pointer) logged, in order."""
+    RESULT", the image's moves of its file pointer; with QUILLFEN_LOG_CALLS,
+    the program's calls in the file system's words, each path as the program
+    named it, here taken from the case's directory) logged, in order."""
     operations = []
     with open(path) as log:
         for line in log.read().splitlines():
             asked, _, result = line.partition(" -> ")
             fields = shlex.split(asked)
             kind, result = fields[0], result_of(result)
+            if kind != "lseek" and not fields[1].startswith("/"):
+                fields[1] = "/" + fields[1]
             if kind == "lseek":
                 operation = Operation("seek", None, int(fields[3]), None, result,
                                       frozenset([fields[2]]), line)

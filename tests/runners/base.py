@@ -99,6 +99,10 @@ class Runner:
                     process.kill()
                 process.wait()
 
+    def check_hold(self):
+        """Missing where no operation can be held here."""
+        faults.check_fuse()
+
     def held_operations(self, logs, image):
         """The operations that a hold counts, from a run's logs: those of the
         file system on the image."""

@@ -185,6 +185,9 @@ class DosRunner(Runner):
         (result,), files = self.run_commands_and_files(directory, [command], tools)
         return result + ({INT21: faults.read_dos_log(files[LOG].decode())},)
 
+    def check_hold(self):
+        """FAULTS.EXE holds a call on every machine."""
+
     def held_operations(self, logs, image):
         return logs[INT21]
 
