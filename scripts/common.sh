@@ -23,7 +23,7 @@ install_packages() {
         ;;
     esac
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}" >/dev/null
 }
 
 # Adds each named Debian architecture that dpkg does not have yet as a
@@ -38,6 +38,16 @@ add_architectures() {
         added=yes
     done
     [ -z "$added" ] || $sudo apt-get update -qq
+}
+
+# Gives the user a range of 65536 subordinate user and group ids, where it
+# has none: what a user namespace of its own (sbuild's and mmdebstrap's
+# unshare mode) maps its ids onto.
+add_subordinate_ids() {
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    grep -q "^$1:" /etc/subuid 2>/dev/null || $sudo usermod --add-subuids 100000-165535 "$1"
+    grep -q "^$1:" /etc/subgid 2>/dev/null || $sudo usermod --add-subgids 100000-165535 "$1"
 }
 
 # The GNU triplet of each Linux architecture that a toolchain file names,

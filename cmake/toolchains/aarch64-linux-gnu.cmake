@@ -5,5 +5,7 @@
 set(triplet aarch64-linux-gnu)
 set(processor aarch64)
 set(qemu qemu-aarch64)
+set(emulator_environment QEMU_SET_ENV)
+set(elf_header ELF64 "little endian" AArch64)
 set(debian_package yes)
 include(${CMAKE_CURRENT_LIST_DIR}/../debian_cross.cmake)

@@ -5,5 +5,7 @@
 set(triplet arm-linux-gnueabihf)
 set(processor armv7l)
 set(qemu qemu-arm)
+set(emulator_environment QEMU_SET_ENV)
+set(elf_header ELF32 "little endian" ARM)
 set(debian_package yes)
 include(${CMAKE_CURRENT_LIST_DIR}/../debian_cross.cmake)

@@ -5,5 +5,7 @@
 set(triplet i686-linux-gnu)
 set(processor i686)
 set(qemu qemu-i386)
+set(emulator_environment QEMU_SET_ENV)
+set(elf_header ELF32 "little endian" "Intel 80386")
 set(debian_package yes)
 include(${CMAKE_CURRENT_LIST_DIR}/../debian_cross.cmake)

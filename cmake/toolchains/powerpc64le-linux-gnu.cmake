@@ -5,5 +5,7 @@
 set(triplet powerpc64le-linux-gnu)
 set(processor ppc64le)
 set(qemu qemu-ppc64le)
+set(emulator_environment QEMU_SET_ENV)
+set(elf_header ELF64 "little endian" PowerPC64)
 set(debian_package yes)
 include(${CMAKE_CURRENT_LIST_DIR}/../debian_cross.cmake)

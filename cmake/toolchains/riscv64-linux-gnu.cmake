@@ -5,6 +5,8 @@
 set(triplet riscv64-linux-gnu)
 set(processor riscv64)
 set(qemu qemu-riscv64)
+set(emulator_environment QEMU_SET_ENV)
+set(elf_header ELF64 "little endian" RISC-V)
 # No Debian package is cross-built for it here: riscv64 is not a bookworm
 # architecture, so the archive has no libc6-dev:riscv64 to build against
 # (host.cross_build_deps.riscv64 says while it has none).

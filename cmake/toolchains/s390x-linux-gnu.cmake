@@ -5,6 +5,8 @@
 set(triplet s390x-linux-gnu)
 set(processor s390x)
 set(qemu qemu-s390x)
+set(emulator_environment QEMU_SET_ENV)
+set(elf_header ELF64 "big endian" "IBM S/390")
 # No Debian package is cross-built for it here: a cross build takes the
 # architecture's libc6-dev through multiarch, which must be the same version
 # as this machine's libc6, and bookworm-security builds s390x's libc6 later

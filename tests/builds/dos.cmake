@@ -18,6 +18,7 @@ quillfen_dos_program(no_stdout nostdout programs/dos/no_stdout.cpp programs/dos/
 quillfen_dos_program(faults faults faults/dos/faults.cpp faults/dos/hook.S
   programs/dos/exec.cpp)
 quillfen_dos_program(save_screen savescr programs/dos/save_screen.cpp)
+quillfen_dos_program(exit_status exitst programs/dos/exit_status.cpp)
 target_include_directories(no_stdout PRIVATE ${programs})
 target_include_directories(faults PRIVATE ${programs})
 
@@ -33,8 +34,14 @@ quillfen_python_test(dos.operation_kills checks.operation_kills --runner dosbox 
   --work ${work} LABELS kills)
 quillfen_python_test(dos.dosbox-x.operation_kills checks.operation_kills --runner dosbox-x
   ${dosbox_x} --work ${work} LABELS kills dosbox-x)
-quillfen_report_unrealised(dos dosbox dosbox-x)
+quillfen_add_unsupported(dos dosbox dosbox-x)
 
+# Every exit status, 0 to 255, comes back through the DOS shell under each
+# emulator, FAULTS.EXE's failures among them.
+quillfen_python_test(dos.exit_statuses checks.exit_statuses --runner dosbox ${dosbox}
+  --work ${work})
+quillfen_python_test(dos.dosbox-x.exit_statuses checks.exit_statuses --runner dosbox-x
+  ${dosbox_x} --work ${work} LABELS dosbox-x)
 quillfen_python_test(dos.header checks.dos_header --program $<TARGET_FILE:quillfen16>
   --map ${PROJECT_BINARY_DIR}/dos/quillf16.map)
 quillfen_python_test(dos.console checks.console --runner dosbox ${dosbox} --work ${work}

@@ -5,6 +5,11 @@
 # for the other architectures, and from the source package), real firmware,
 # and the README's recipes.
 
+# Every case of the table is realised by a runner of some build: a need
+# spelt wrong, which no runner knows, fails here instead of leaving the case
+# unsupported everywhere.
+quillfen_python_test(host.every_case_realised harness.registry realised LABELS cases)
+
 # The DOS runtime's command-tail splitter and text stream, built for the host.
 set(dos_runtime ${PROJECT_SOURCE_DIR}/dos)
 add_executable(show_split unit/show_split.cpp ${dos_runtime}/args.cpp)
@@ -16,18 +21,47 @@ target_include_directories(text_stream_test PRIVATE ${dos_runtime})
 quillfen_test(host.dos_text_stream COMMAND text_stream_test)
 
 # The splitter under libFuzzer and the address sanitizer (clang++), for a
-# bounded number of inputs from a fixed seed.
-find_program(CLANGXX clang++ REQUIRED)
-set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/split_fuzz)
-add_custom_command(OUTPUT ${fuzzer}
-  COMMAND ${CLANGXX} -std=c++17 -O1 -g -fsanitize=fuzzer,address -Wall -Wextra -Werror
-    -I${dos_runtime} ${CMAKE_CURRENT_SOURCE_DIR}/unit/split_fuzz.cpp
-    ${dos_runtime}/args.cpp -o ${fuzzer}
-  DEPENDS unit/split_fuzz.cpp ${dos_runtime}/args.cpp ${dos_runtime}/args.h
-  COMMENT "Building the command-tail fuzzer")
-add_custom_target(split_fuzz ALL DEPENDS ${fuzzer})
-quillfen_test(host.dos_split_fuzz
-  COMMAND ${fuzzer} -seed=1 -runs=300000 -max_len=127 -print_final_stats=1)
+# bounded number of inputs from a fixed seed. Not every architecture's
+# clang has libFuzzer (Debian's libclang-rt-dev has none for some), so it
+# is built only where clang++ links a fuzzer here; elsewhere the test says
+# what is missing and skips.
+find_program(CLANGXX clang++)
+set(fuzzer_probe ${CMAKE_CURRENT_BINARY_DIR}/fuzzer_probe.cpp)
+file(WRITE ${fuzzer_probe} "#include <stddef.h>\n#include <stdint.h>\n"
+  "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t *, size_t) { return 0; }\n")
+set(fuzzer_links 1)
+if(CLANGXX)
+  execute_process(COMMAND ${CLANGXX} -fsanitize=fuzzer,address ${fuzzer_probe}
+    -o ${CMAKE_CURRENT_BINARY_DIR}/fuzzer_probe
+    RESULT_VARIABLE fuzzer_links OUTPUT_QUIET ERROR_VARIABLE fuzzer_error)
+endif()
+if(fuzzer_links EQUAL 0)
+  set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/split_fuzz)
+  set(werror "")
+  if(QUILLFEN_WERROR)
+    set(werror -Werror)
+  endif()
+  add_custom_command(OUTPUT ${fuzzer}
+    COMMAND ${CLANGXX} -std=c++17 -O1 -g -fsanitize=fuzzer,address -Wall -Wextra ${werror}
+      -I${dos_runtime} ${CMAKE_CURRENT_SOURCE_DIR}/unit/split_fuzz.cpp
+      ${dos_runtime}/args.cpp -o ${fuzzer}
+    DEPENDS unit/split_fuzz.cpp ${dos_runtime}/args.cpp ${dos_runtime}/args.h
+    COMMENT "Building the command-tail fuzzer")
+  add_custom_target(split_fuzz ALL DEPENDS ${fuzzer})
+  quillfen_test(host.dos_split_fuzz
+    COMMAND ${fuzzer} -seed=1 -runs=300000 -max_len=127 -print_final_stats=1)
+else()
+  if(CLANGXX)
+    string(REGEX REPLACE "\n.*" "" fuzzer_error "${fuzzer_error}")
+    set(why "${CLANGXX} cannot link -fsanitize=fuzzer here: ${fuzzer_error}")
+  else()
+    set(why "there is no clang++")
+  endif()
+  message(STATUS "The command-tail fuzzer is not built: ${why}")
+  quillfen_python_test(host.dos_split_fuzz harness.unavailable
+    "the command-tail fuzzer was not built, for ${why}. It needs clang++ with libFuzzer"
+    "(Debian: clang and libclang-rt-dev).")
+endif()
 
 # The release archive, and the table run against the program unpacked from it.
 quillfen_add_release_archive(host posix $<TARGET_FILE:quillfen> bin/quillfen OPTIONS ${posix})
@@ -35,41 +69,72 @@ quillfen_add_release_archive(host posix $<TARGET_FILE:quillfen> bin/quillfen OPT
 # The Debian package of debian/: built by dpkg-buildpackage (which runs the
 # tests above that need no QEMU, package, FUSE or foreign architecture),
 # judged by lintian, installed and removed; cross-built for the other
-# architectures; built from its source package; and tested the Debian way
-# by autopkgtest. Those that install a system package run alone.
+# architectures; built from its source package. Those that install a system
+# package run alone.
 set(debian checks.debian_package --source ${PROJECT_SOURCE_DIR})
 set(native_package ${CMAKE_CURRENT_BINARY_DIR}/debian)
-quillfen_python_test(host.debian_version ${debian} version LABELS debian)
+quillfen_python_test(host.debian_version ${debian} version --version ${PROJECT_VERSION}
+  LABELS debian)
 quillfen_python_test(host.debian_package ${debian} package --work ${native_package}
   LABELS debian package SERIAL TIMEOUT 1200 SETS_UP debian-package)
 quillfen_python_test(host.debian_source ${debian} source
   --work ${CMAKE_CURRENT_BINARY_DIR}/debian-source LABELS debian TIMEOUT 1200)
-quillfen_python_test(host.debian_autopkgtest ${debian} autopkgtest --native ${native_package}
-  --work ${CMAKE_CURRENT_BINARY_DIR}/autopkgtest LABELS debian SERIAL TIMEOUT 1200
-  FIXTURES debian-package)
+# The way Debian builds and tests it, in a clean bookworm buildd chroot made
+# once per build tree: sbuild of the source package with its tests on, once
+# as it is and once with libFuzzer gone from the chroot, as on an
+# architecture whose clang has none; and autopkgtest in a testbed made from
+# that chroot.
+set(chroot ${CMAKE_CURRENT_BINARY_DIR}/chroot)
+set(in_chroot checks.debian_chroot --source ${PROJECT_SOURCE_DIR}
+  --chroot ${chroot}/bookworm.tar --native ${native_package})
+quillfen_python_test(host.debian_chroot checks.debian_chroot chroot --work ${chroot}
+  LABELS debian TIMEOUT 1200 SETS_UP debian-chroot)
+quillfen_python_test(host.debian_sbuild ${in_chroot} sbuild
+  --work ${CMAKE_CURRENT_BINARY_DIR}/sbuild LABELS debian TIMEOUT 1800
+  FIXTURES debian-chroot debian-package)
+quillfen_python_test(host.debian_sbuild_without_fuzzer ${in_chroot} sbuild --without-fuzzer
+  --work ${CMAKE_CURRENT_BINARY_DIR}/sbuild-without-fuzzer LABELS debian TIMEOUT 1800
+  FIXTURES debian-chroot debian-package)
+quillfen_python_test(host.debian_autopkgtest ${in_chroot} autopkgtest
+  --work ${CMAKE_CURRENT_BINARY_DIR}/autopkgtest LABELS debian TIMEOUT 1200
+  FIXTURES debian-chroot debian-package)
+
+# The tests but the Debian and firmware ones, as an ordinary user and as
+# root without CAP_LINUX_IMMUTABLE: what a user's machine or a container
+# lacks skips, with its reason, and nothing fails.
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+quillfen_python_test(host.restricted checks.restricted --source ${PROJECT_SOURCE_DIR}
+  --work ${CMAKE_CURRENT_BINARY_DIR}/restricted --jobs ${cores} LABELS debian TIMEOUT 1800)
 
 # Each Linux architecture that a toolchain file names: its Debian
-# architecture, and how its programs run here.
-function(quillfen_cross_architecture toolchain arch_variable emulator_variable)
+# architecture, how its programs run here, what readelf -h says of them, and
+# whether its package is cross-built here.
+function(quillfen_cross_architecture toolchain arch_variable emulator_variable elf_variable
+    package_variable)
   include(${toolchain})
   # -f: a Debian build sets the DEB_HOST_* variables of its own machine.
   execute_process(COMMAND dpkg-architecture -f -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
     OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
   set(${arch_variable} ${arch} PARENT_SCOPE)
   set(${emulator_variable} ${CMAKE_CROSSCOMPILING_EMULATOR} PARENT_SCOPE)
+  set(${elf_variable} ${elf_header} PARENT_SCOPE)
+  set(${package_variable} ${debian_package} PARENT_SCOPE)
 endfunction()
 
-# The package cross-built for each, checked against this machine's and run
-# through its emulator; and its Build-Depends, met for a cross build.
+# The package cross-built for each that gets one, checked against this
+# machine's and run through its emulator; and what a cross build needs, met
+# (or, where the package is not cross-built, still out of reach).
 file(GLOB toolchains ${PROJECT_SOURCE_DIR}/cmake/toolchains/*-linux-*.cmake)
 foreach(toolchain IN LISTS toolchains)
-  quillfen_cross_architecture(${toolchain} arch cross_emulator)
+  quillfen_cross_architecture(${toolchain} arch cross_emulator elf debian_package)
   list(TRANSFORM cross_emulator PREPEND --emulator= OUTPUT_VARIABLE cross_emulator)
-  quillfen_python_test(host.cross_package.${arch} ${debian} cross --arch ${arch}
-    ${cross_emulator} --work ${CMAKE_CURRENT_BINARY_DIR}/cross-${arch} --native ${native_package}
-    LABELS cross TIMEOUT 1200 FIXTURES debian-package)
+  if(debian_package)
+    quillfen_python_test(host.cross_package.${arch} ${debian} cross --arch ${arch}
+      ${cross_emulator} --elf-header ${elf} --work ${CMAKE_CURRENT_BINARY_DIR}/cross-${arch}
+      --native ${native_package} LABELS cross TIMEOUT 1200 FIXTURES debian-package)
+  endif()
   quillfen_python_test(host.cross_build_deps.${arch} ${debian} build-deps --arch ${arch}
-    LABELS cross)
+    --debian-package ${debian_package} LABELS cross)
 endforeach()
 
 quillfen_add_firmware(host posix "boot;make;cmake;debian-roms" ${posix})

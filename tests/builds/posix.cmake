@@ -3,14 +3,25 @@
 # Every Linux build, the host's own or one for another architecture, which
 # runs through its emulator: the table (its faults from a failing file
 # system, and from a preloaded library for the calls no file system sees),
-# the differential test, a kill at each operation on the image and at random
-# moments, bad input and images past 2 and 4 GiB.
+# the differential test, the console, a kill at each operation on the image
+# and at random moments, bad input and images past 2 and 4 GiB.
+
+# A build for another architecture is named after its preset (linux-arm64),
+# or after its triplet where no preset configured it; its programs run
+# through its emulator, which gives them an environment variable of their
+# own through the variable its toolchain file names.
 if(CMAKE_CROSSCOMPILING)
-  set(suite linux-${CMAKE_SYSTEM_PROCESSOR})
+  if(QUILLFEN_PRESET)
+    set(suite ${QUILLFEN_PRESET})
+  else()
+    set(suite ${triplet})
+  endif()
   set(quillfen_labels cross ${suite})
+  set(emulator_options --emulator-environment ${emulator_environment})
 else()
   set(suite host)
   set(quillfen_labels host)
+  set(emulator_options "")
 endif()
 
 add_library(inject_faults MODULE faults/inject_faults.cpp)
@@ -19,12 +30,15 @@ add_library(inject_faults MODULE faults/inject_faults.cpp)
 target_compile_options(inject_faults PRIVATE -Wno-pedantic)
 target_link_libraries(inject_faults PRIVATE ${CMAKE_DL_LIBS})
 
-set(posix --program $<TARGET_FILE:quillfen> ${emulator}
+set(posix --program $<TARGET_FILE:quillfen> ${emulator} ${emulator_options}
   --interposer $<TARGET_FILE:inject_faults> --fuse-python ${FUSE_PYTHON})
 quillfen_add_cases(${suite} posix OPTIONS ${posix})
-quillfen_report_unrealised(${suite} posix)
+quillfen_add_unsupported(${suite} posix)
 quillfen_add_differential(${suite} posix OPTIONS ${posix})
 
+# The console: the program in a real terminal, read back from the screen.
+quillfen_python_test(${suite}.console checks.console --runner posix ${posix} --work ${work}
+  LABELS console)
 quillfen_python_test(${suite}.bad_input checks.bad_input --runner posix ${posix} --work ${work})
 quillfen_python_test(${suite}.operation_kills checks.operation_kills --runner posix ${posix}
   --work ${work} LABELS kills)

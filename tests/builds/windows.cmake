@@ -26,7 +26,7 @@ quillfen_python_test(windows.prefix.stop runners.wine stop ${wine} --wineserver 
 set(quillfen_fixtures wine)
 
 quillfen_add_cases(windows wine OPTIONS ${wine})
-quillfen_report_unrealised(windows wine)
+quillfen_add_unsupported(windows wine)
 quillfen_add_differential(windows wine OPTIONS ${wine})
 quillfen_python_test(windows.operation_kills checks.operation_kills --runner wine ${wine}
   --work ${work} LABELS kills)

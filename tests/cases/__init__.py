@@ -14,6 +14,8 @@ they stand, but where a long name is the point.
 
 import random
 
+from faults import END_ERROR, POSITION_ERROR, SEEK_ERROR
+from faults.failing_fs import EARLY_END, READ_ERROR, SHORT_READS, WRITE_ERROR, WRITE_ZERO
 # The words of the table, which the checks also take from here.
 from harness.model import (ALREADY, DIRECTORY, EMPTY, NO_NAME, NO_OPEN,  # noqa: F401
                            NO_READ, NO_WRITE, OLD_CPU, WRONG, Case, Fault, Run, banner)
@@ -157,23 +159,23 @@ REPAIRED = (1, [WRONG], repaired(FAULT_IMAGE))
 CASES += [
     one_run(name, {IMG: FAULT_IMAGE}, [IMG], status, lines, {IMG: after}, fault=fault)
     for name, fault, (status, lines, after) in [
-        ("read_error_first_block", Fault("read_error", 0), NOT_READ),
-        ("read_error_later_block", Fault("read_error", MIDDLE), NOT_READ),
-        ("read_error_last_block", Fault("read_error", FAULT_SIZE - 1), NOT_READ),
-        ("read_error_at_end", Fault("read_error", FAULT_SIZE), NOT_READ),
-        ("reads_end_early", Fault("early_end", MIDDLE), NOT_READ),
-        ("short_reads", Fault("short_reads", 100), REPAIRED),
-        ("write_error_no_space", Fault("write_error", error="ENOSPC"), NOT_WRITTEN),
-        ("write_error_io", Fault("write_error", error="EIO"), NOT_WRITTEN),
-        ("write_returns_zero", Fault("write_zero"), NOT_WRITTEN),
-        ("position_query_error", Fault("position_error"), NOT_WRITTEN),
-        ("seek_error", Fault("seek_error"), NOT_WRITTEN),
+        ("read_error_first_block", Fault(READ_ERROR, 0), NOT_READ),
+        ("read_error_later_block", Fault(READ_ERROR, MIDDLE), NOT_READ),
+        ("read_error_last_block", Fault(READ_ERROR, FAULT_SIZE - 1), NOT_READ),
+        ("read_error_at_end", Fault(READ_ERROR, FAULT_SIZE), NOT_READ),
+        ("reads_end_early", Fault(EARLY_END, MIDDLE), NOT_READ),
+        ("short_reads", Fault(SHORT_READS, 100), REPAIRED),
+        ("write_error_no_space", Fault(WRITE_ERROR, error="ENOSPC"), NOT_WRITTEN),
+        ("write_error_io", Fault(WRITE_ERROR, error="EIO"), NOT_WRITTEN),
+        ("write_returns_zero", Fault(WRITE_ZERO), NOT_WRITTEN),
+        ("position_query_error", Fault(POSITION_ERROR), NOT_WRITTEN),
+        ("seek_error", Fault(SEEK_ERROR), NOT_WRITTEN),
         # The end cannot be told, so the reads' end stands for it, as on a device.
-        ("end_query_error", Fault("end_error"), REPAIRED),
+        ("end_query_error", Fault(END_ERROR), REPAIRED),
     ]
 ]
 CASES.append(one_run("reads_end_early_after_zero_sum", {IMG: ZERO_HALF}, [IMG], 5, [NO_READ],
-                     fault=Fault("early_end", MIDDLE)))
+                     fault=Fault(EARLY_END, MIDDLE)))
 
 BY_NAME = {case.name: case for case in CASES}
 assert len(BY_NAME) == len(CASES), "case names must be unique"

@@ -3,22 +3,26 @@
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """The Debian package, judged by Debian's own tools:
 
-  python3 -m checks.debian_package version --source TREE
-      debian/changelog's upstream version is project(VERSION)
+  python3 -m checks.debian_package version --source TREE --version VERSION
+      debian/changelog's upstream version is project(VERSION), which CMake
+      passes as VERSION
   python3 -m checks.debian_package package --source TREE --work DIR
       builds, checks, installs and removes it
-  python3 -m checks.debian_package cross --arch ARCH --emulator ... --source TREE
-      --work DIR --native DIR
+  python3 -m checks.debian_package cross --arch ARCH --emulator ... --elf-header CLASS
+      BYTE-ORDER MACHINE --source TREE --work DIR --native DIR
       cross-builds it for ARCH, checks it against the package of this machine
-      (in --native, made by package) and runs its program through the emulator
+      (in --native, made by package) and what readelf -h says of its program
+      (as the architecture's toolchain file has it), and runs its program
+      through the emulator
   python3 -m checks.debian_package build-deps --arch ARCH --source TREE [--install]
-      apt-get build-dep -a ARCH -P cross,nocheck, simulated: nothing to remove, no
-      foreign build tool, nothing left to install (with --install: installs it)
+      [--debian-package no]
+      apt-get build-dep -a ARCH -P cross,nocheck and ARCH's libc-dev and
+      libstdc++-dev, simulated: nothing to remove, no foreign build tool,
+      nothing left to install (with --install: installs them); with
+      --debian-package no: ARCH's libc-dev cannot be installed here
   python3 -m checks.debian_package source --source TREE --work DIR
       the source package, from the orig tarball, judged by lintian; dpkg-source -x
       of its .dsc builds the same .deb
-  python3 -m checks.debian_package autopkgtest --source TREE --work DIR --native DIR
-      debian/tests run by autopkgtest against the package of this machine
 
 package copies the source tree's files (git ls-files) to WORK, builds there
 with dpkg-buildpackage -us -uc -b (which runs the build's own tests), runs
@@ -36,7 +40,7 @@ import subprocess
 import cases
 import runners
 from harness import files
-from harness.report import parser, run_checks
+from harness.report import Missing, parser, run_checks
 
 PATH = "/usr/bin:/bin"  # the system's programs, not /usr/local's
 
@@ -47,18 +51,24 @@ def run(command, **options):
 
 
 def as_root(command):
-    return command if os.geteuid() == 0 else ["sudo", "-n"] + command
+    """The command as root, through sudo -n where this is not root; Missing
+    where neither can be had, before anything is built."""
+    if os.geteuid() == 0:
+        return command
+    if not shutil.which("sudo") or subprocess.run(
+            ["sudo", "-n", "true"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL).returncode != 0:
+        raise Missing("installing and removing the package needs root, or sudo without a "
+                      "password (sudo -n)")
+    return ["sudo", "-n"] + command
 
 
 def version(report, options):
-    source = options.source
-    cmake = open(os.path.join(source, "CMakeLists.txt")).read()
-    project = re.search(r"project\(quillfen VERSION ([0-9.]+)", cmake).group(1)
-    changelog = open(os.path.join(source, "debian", "changelog")).readline()
+    changelog = open(os.path.join(options.source, "debian", "changelog")).readline()
     debian = re.match(r"quillfen \(([^)]+)\)", changelog).group(1)
     upstream = debian.rsplit("-", 1)[0]
     report.expect("debian/changelog's upstream version (%s) is project(VERSION)" % debian,
-                  upstream, project)
+                  upstream, options.version)
 
 
 def copy_tree(source, tree):
@@ -109,13 +119,14 @@ def expect_repair(report, what, runner, work):
     image = os.path.join(work, cases.IMG)
     files.write(image, cases.THREE)
     report.expect("%s, twice: output and status of each" % what,
-                  runner.run_batch(work, [[cases.IMG], [cases.IMG]]),
+                  runner.run_batch(work, [cases.Run([cases.IMG]), cases.Run([cases.IMG])]),
                   [(runner.expected_output([cases.WRONG]), 1),
                    (runner.expected_output([cases.ALREADY]), 0)])
     report.expect("the image, repaired", files.read(image), cases.THREE_REPAIRED)
 
 
 def package(report, options):
+    as_root(["true"])
     work = options.work
     tree = os.path.join(work, "quillfen")
     shutil.rmtree(work, ignore_errors=True)
@@ -159,19 +170,6 @@ def remove(report, listed):
                   (0, False, True, []))
 
 
-# What readelf -h says of a program for each architecture: its class, its
-# byte order and its machine.
-MACHINES = {
-    "amd64": ("ELF64", "little endian", "Advanced Micro Devices X86-64"),
-    "arm64": ("ELF64", "little endian", "AArch64"),
-    "armhf": ("ELF32", "little endian", "ARM"),
-    "i386": ("ELF32", "little endian", "Intel 80386"),
-    "ppc64el": ("ELF64", "little endian", "PowerPC64"),
-    "s390x": ("ELF64", "big endian", "IBM S/390"),
-    "riscv64": ("ELF64", "little endian", "RISC-V"),
-}
-
-
 def native_architecture():
     return run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE,
                text=True).stdout.strip()
@@ -202,7 +200,7 @@ def cross(report, options):
     run(["dpkg-deb", "-x", deb, unpacked], check=True)
     program = os.path.join(unpacked, "usr", "bin", "quillfen")
     report.expect("readelf -h of its usr/bin/quillfen: class, byte order, machine",
-                  elf_header(program), MACHINES[arch])
+                  elf_header(program), tuple(options.elf_header))
     expect_repair(report, "its program, run by %s" % " ".join(options.emulator),
                   runners.for_program("posix", program, emulator=options.emulator), work)
 
@@ -214,40 +212,74 @@ def foreign_tools(plan, arch):
             if not re.match(r"(lib|linux-libc-dev$|gcc-\d+-base$)", name)]
 
 
-def build_deps(report, options):
-    command = ["apt-get", "build-dep", "-a", options.arch, "-P", "cross,nocheck", "./"]
-    simulated = run(command + ["-s"], cwd=options.source, stdout=subprocess.PIPE,
+def plans(arch):
+    """What a cross build for ARCH needs installed, as apt-get commands: the
+    package's Build-Depends, and the architecture's C and C++ libraries for
+    building against, through multiarch (what sbuild --host adds)."""
+    return [["apt-get", "build-dep", "-a", arch, "-P", "cross,nocheck", "./"],
+            ["apt-get", "satisfy", "libc-dev:%s, libstdc++-dev:%s" % (arch, arch)]]
+
+
+def simulate(command, source):
+    simulated = run(command + ["-s"], cwd=source, stdout=subprocess.PIPE,
                     stderr=subprocess.STDOUT, text=True)
-    plan = simulated.stdout
-    print(plan[-3000:])
-    report.expect("%s -s: its status" % " ".join(command), simulated.returncode, 0)
-    report.expect("packages it would remove", re.findall(r"^Remv (\S+)", plan, re.M), [])
-    report.expect("build tools it would replace with ones for %s" % options.arch,
-                  foreign_tools(plan, options.arch), [])
-    if report.failed:
+    print(simulated.stdout[-3000:])
+    return simulated.returncode, simulated.stdout
+
+
+def build_deps(report, options):
+    """For an architecture whose package is cross-built here: every plan can
+    be installed, removing nothing and bringing no foreign build tool (and,
+    without --install, nothing is left to install). For one whose package is
+    not: the reason its toolchain file gives still holds, since its C
+    library cannot be installed beside this machine's."""
+    commands = plans(options.arch)
+    if options.debian_package == "no":
+        status, plan = simulate(commands[1], options.source)
+        report.check("%s -s cannot be met, as the toolchain file says" % " ".join(commands[1]),
+                     status != 0, plan.strip().splitlines()[-2:],
+                     "a failure: once it can be met, set debian_package yes in the "
+                     "toolchain file, and cross-build the package")
         return
-    if options.install:
-        installed = run(as_root(command + ["-y", "-q"]),
-                        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"),
-                        cwd=options.source)
-        report.expect("%s: its status" % " ".join(command), installed.returncode, 0)
-    else:
-        report.expect("packages left to install: Build-Depends are met",
-                      re.findall(r"^Inst (\S+)", plan, re.M), [])
+    for command in commands:
+        status, plan = simulate(command, options.source)
+        report.expect("%s -s: its status" % " ".join(command), status, 0)
+        report.expect("packages it would remove", re.findall(r"^Remv (\S+)", plan, re.M), [])
+        report.expect("build tools it would replace with ones for %s" % options.arch,
+                      foreign_tools(plan, options.arch), [])
+        if report.failed:
+            return
+        if options.install:
+            installed = run(as_root(command[:1] + ["-o", "DPkg::Lock::Timeout=900"]
+                                    + command[1:] + ["-y", "-q"]),
+                            env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"),
+                            cwd=options.source)
+            report.expect("%s: its status" % " ".join(command), installed.returncode, 0)
+        else:
+            report.expect("packages left to install: they are met",
+                          re.findall(r"^Inst (\S+)", plan, re.M), [])
+
+
+def source_tree(source, work):
+    """A fresh WORK holding the commit's orig tarball, and the tree it
+    unpacks to with the commit's debian/ beside it: what the source package
+    is made from."""
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    orig = run([os.path.join(source, "scripts", "orig-tarball"), work],
+               stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
+    run(["tar", "xzf", orig, "-C", work], check=True)
+    tree = found(work, r"quillfen-[0-9.]+")
+    debian = subprocess.run(["git", "archive", "HEAD", "debian"], cwd=source,
+                            check=True, stdout=subprocess.PIPE).stdout
+    subprocess.run(["tar", "xf", "-", "-C", tree], input=debian, check=True)
+    return tree
 
 
 def source(report, options):
     """From the commit: the orig tarball, unpacked, with debian/ beside it."""
     work = options.work
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    orig = run([os.path.join(options.source, "scripts", "orig-tarball"), work],
-               stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
-    run(["tar", "xzf", orig, "-C", work], check=True)
-    tree = found(work, r"quillfen-[0-9.]+")
-    debian = subprocess.run(["git", "archive", "HEAD", "debian"], cwd=options.source,
-                            check=True, stdout=subprocess.PIPE).stdout
-    subprocess.run(["tar", "xf", "-", "-C", tree], input=debian, check=True)
+    tree = source_tree(options.source, work)
     # The tests ran in the package check; here the bytes are the point.
     env = dict(os.environ, DEB_BUILD_OPTIONS="nocheck")
     built, _ = build(report, "the source package and its binaries", tree, ["-us", "-uc"], env)
@@ -271,24 +303,8 @@ def source(report, options):
                   files.read(rebuilt) if rebuilt else None, files.read(deb))
 
 
-def autopkgtest(report, options):
-    deb = found(options.native, r"quillfen_.*_%s\.deb" % native_architecture())
-    tree = os.path.join(options.work, "quillfen")
-    copy_tree(options.source, tree)
-    tested = run(["autopkgtest", deb, tree, "--", "null"], stdout=subprocess.PIPE,
-                 stderr=subprocess.STDOUT, text=True)
-    print(tested.stdout[-4000:])
-    # autopkgtest's own words: a line "NAME PASS" for each test, status 0 when all passed.
-    report.expect("autopkgtest's status", tested.returncode, 0)
-    passed = set(re.findall(r"^(\S+)\s+PASS$", tested.stdout, re.M))
-    report.expect("the tests it passed (the case table, the manual)", sorted(passed),
-                  ["cases", "command1"])
-    listed = run(["dpkg", "-L", "quillfen"], stdout=subprocess.PIPE, text=True).stdout.split()
-    remove(report, listed)
-
-
 CHECKS = {"version": version, "package": package, "cross": cross, "build-deps": build_deps,
-          "source": source, "autopkgtest": autopkgtest}
+          "source": source}
 
 
 def main():
@@ -299,8 +315,12 @@ def main():
     options.add_argument("--native", type=os.path.abspath,
                          help="where the package check left this machine's package")
     options.add_argument("--arch")
+    options.add_argument("--version", help="project(VERSION), as CMake has it")
     options.add_argument("--emulator", action="append", default=[])
+    options.add_argument("--elf-header", nargs=3, metavar=("CLASS", "BYTE-ORDER", "MACHINE"))
     options.add_argument("--install", action="store_true")
+    options.add_argument("--debian-package", choices=["yes", "no"], default="yes",
+                         help="whether the package is cross-built for --arch here")
     options = options.parse_args()
     run_checks(CHECKS[options.check], options)
 

@@ -9,7 +9,8 @@ ROM only if its bytes sum to zero, and says so in its debug log.
                 build repairs it
   make          the example's Makefile, quillfen as QUILLFEN
   cmake         the example's CMake project (a POSIX build)
-  mkrom         the example's MKROM.BAT, under DOSBox or cmd
+  mkrom         the example's MKROM.BAT, from the build's shell (COMMAND.COM
+                under DOSBox, cmd under Wine)
   debian-roms   the option ROMs of Debian's seabios and ipxe-qemu packages,
                 all already correct
 
@@ -31,7 +32,6 @@ import cases
 import runners
 from harness import files
 from harness.report import run_checks, runner_parser
-from runners import dos
 
 EXAMPLE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                        "examples", "option-rom")
@@ -226,28 +226,15 @@ def check_cmake(report, runner, work):
 def check_mkrom(report, runner, work):
     """MKROM.BAT repairs an image built beforehand and leaves quillfen's
     status to its caller: 1, then 3 for an image that does not exist, which
-    it reports as a failure."""
+    it reports as a failure. It runs from the build's shell as another
+    batch file calls it, QUILLFEN set to the build's program; what it says
+    is read from the console, since DOS cannot redirect a CALL's output."""
     before, directory, rom = unrepaired_in_folder(work, "mkrom-")
-    batch = os.path.join(EXAMPLE, "MKROM.BAT")
-    if runner.name == "dosbox":
-        # A CALL's output cannot be redirected in a DOS batch: the screen shows it.
-        lines = ["CLS", "SET QUILLFEN=" + dos.PROGRAM, "CALL D:\\MKROM.BAT HELLO.ROM"]
-        lines += dos.record_status(0, "R0") + ["CALL D:\\MKROM.BAT NOFILE.ROM"]
-        lines += dos.record_status(1, "R1") + ["D:\\SAVESCR.EXE D:\\SCREEN.DAT"]
-        found = runner.run_script(directory, lines, [batch, runner.helper("savescr.exe")])
-        said = dos.screen_rows(found["SCREEN.DAT"])
-        statuses = [dos.read_status(found, "R0"), dos.read_status(found, "R1")]
-    else:
-        # Run as a build step runs it, by cmd /c: cmd's status is the batch's
-        # ERRORLEVEL. (Wine's cmd turns any non-zero ERRORLEVEL into 1 after a
-        # CALL of a batch file, so CALL cannot show the status here.)
-        said, statuses = [], []
-        runner.env["QUILLFEN"] = runners.wine.windows_path(runner.program)
-        for image in ["HELLO.ROM", "NOFILE.ROM"]:
-            done = runner.run_windows(["cmd", "/c", runners.wine.windows_path(batch), image],
-                                      directory)
-            said += done.stdout.decode().replace("\r\n", "\n").split("\n")
-            statuses.append(done.returncode)
+    lines = [runner.set_line("QUILLFEN", runner.shell_program())]
+    for number, image in enumerate(["HELLO.ROM", "NOFILE.ROM"]):
+        lines += [runner.call_line("MKROM.BAT", [image])] + runner.status_lines("R%d.ST" % number)
+    said, found = runner.screen(directory, lines, [os.path.join(EXAMPLE, "MKROM.BAT")])
+    statuses = [runner.read_status(found, "R%d.ST" % number) for number in range(2)]
     for line in said:
         if line:
             print("said: %r" % line)
@@ -265,14 +252,17 @@ def check_mkrom(report, runner, work):
 def check_debian_roms(report, runner, work):
     """Images nobody here wrote, made by Debian's builds of SeaVGABIOS and
     iPXE, all of which SeaBIOS runs: each is already correct, status 0, its
-    bytes and time unchanged. All of them, on every build: 25 files, 2.9 MB."""
+    bytes and time unchanged. All of them, on every build: how many there
+    are is the packages' versions' to say, so the check asks for 20 or more
+    and prints how many it found."""
     found = sorted(path for pattern in DEBIAN_ROMS for path in glob.glob(pattern))
+    print("%d option ROMs, %d bytes" % (len(found), sum(map(os.path.getsize, found))))
     directory = tempfile.mkdtemp(prefix="debian-roms-", dir=work)
     names = ["ROM%02d.BIN" % number for number in range(len(found))]  # 8.3, for DOS
     for path, name in zip(found, names):
         shutil.copyfile(path, os.path.join(directory, name))
         os.utime(os.path.join(directory, name), ns=(files.OLD_TIME, files.OLD_TIME))
-    got = runner.run_batch(directory, [[name] for name in names])
+    got = runner.run_batch(directory, [cases.Run([name]) for name in names])
     report.check("every option ROM of seabios and ipxe-qemu found", len(found) >= 20,
                  len(found), "20 or more")
     for path, name, outcome in zip(found, names, got):

@@ -17,7 +17,7 @@ def redirect(report, runner, directory):
     image = os.path.join(directory, cases.IMG)
     files.write(image, cases.THREE)
     report.expect("output and status, redirected by cmd",
-                  runner.run_batch(directory, [[cases.IMG]])[0],
+                  runner.run_batch(directory, [cases.Run([cases.IMG])])[0],
                   (runner.expected_output([cases.WRONG]), 1))
     report.expect("the image, repaired", files.read(image), cases.THREE_REPAIRED)
 

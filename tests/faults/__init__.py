@@ -17,6 +17,7 @@ import subprocess
 import tempfile
 import time
 
+from faults import failing_fs
 from harness.operations import Operation
 from harness.report import Missing
 
@@ -28,16 +29,11 @@ PRELOADED_LOG = "preloaded library"
 MOUNT_TIMEOUT = 10  # seconds for the file system to mount or to end
 
 
-def file_system_arguments(fault):
-    """failing_fs.py's FAULT [VALUE] for a fault of the table."""
-    if fault is None:
-        return []
-    if fault.kind == "write_error":
-        return ["write-error", fault.error]
-    if fault.kind == "write_zero":
-        return ["write-zero"]
-    return [fault.kind.replace("_", "-"), str(fault.at)]
-
+# The moves of the file pointer that no file system sees, by the fault that
+# fails each: its origin, numbered as lseek's whence and as AL of DOS's
+# function 42h (the start, the current position, the end).
+SEEK_ERROR, POSITION_ERROR, END_ERROR = "seek_error", "position_error", "end_error"
+SEEK_ORIGINS = {SEEK_ERROR: 0, POSITION_ERROR: 1, END_ERROR: 2}
 
 # What a user or a container needs for a FUSE mount of its own.
 FUSE_NEEDS = ("the fault tests mount a FUSE file system: run them as root, or give the user "
@@ -102,7 +98,7 @@ def failing_mount(backing, image, fault, python, log=None, hold=None):
     options = ["--log", log] if log else []
     options += ["--hold", str(hold[0]), hold[1]] if hold else []
     server = subprocess.Popen([python, FILE_SYSTEM] + options + [backing, mount, image]
-                              + file_system_arguments(fault),
+                              + failing_fs.arguments(fault),
                               stdin=subprocess.PIPE if hold else subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:

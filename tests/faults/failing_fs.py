@@ -9,11 +9,11 @@ log what is done to the files and hold the image's k-th operation:
                 [FAULT [VALUE]]
 
 Without FAULT every file passes straight through. FAULT is one of
-  read-error OFFSET   every read that reaches OFFSET or beyond fails with EIO
-  early-end OFFSET    reads end at OFFSET, though the size says more
-  short-reads COUNT   each read gives at most COUNT bytes
-  write-error ERRNO   every write fails with ERRNO (ENOSPC, EIO)
-  write-zero          every write returns 0: nothing written, no error
+  read_error OFFSET   every read that reaches OFFSET or beyond fails with EIO
+  early_end OFFSET    reads end at OFFSET, though the size says more
+  short_reads COUNT   each read gives at most COUNT bytes
+  write_error ERRNO   every write fails with ERRNO (ENOSPC, EIO)
+  write_zero          every write returns 0: nothing written, no error
 
 Every other file, and the image outside its fault, passes straight through
 to BACKING. It ends with status 0 once it has made its fault at least once,
@@ -46,7 +46,18 @@ import errno
 import os
 import sys
 
-from fusepy import FUSE, FuseOSError, Operations, fuse_get_context
+try:
+    from fusepy import FUSE, FuseOSError, Operations, fuse_get_context
+except ImportError:
+    # The tests take the fault words from here with whichever python3 runs
+    # them; only the file system itself, run by Debian's, needs fusepy.
+    FUSE = FuseOSError = fuse_get_context = None
+    Operations = object
+
+# The faults it makes, as the table of cases and the runners name them.
+READ_ERROR, EARLY_END, SHORT_READS = "read_error", "early_end", "short_reads"
+WRITE_ERROR, WRITE_ZERO = "write_error", "write_zero"
+FAULTS = frozenset({READ_ERROR, EARLY_END, SHORT_READS, WRITE_ERROR, WRITE_ZERO})
 
 # The operations a log shows, with the fields after the path that each is
 # given (None: none).
@@ -59,6 +70,18 @@ LOGGED = {"open": "flags", "read": "size offset", "write": "data offset",
 ACCESS = {os.O_RDONLY: "rdonly", os.O_WRONLY: "wronly", os.O_RDWR: "rdwr"}
 FLAGS = {name.lower(): getattr(os, "O_" + name) for name in (
     "APPEND", "CREAT", "EXCL", "TRUNC", "SYNC", "DSYNC", "DIRECT", "NOATIME", "NONBLOCK")}
+
+
+def arguments(fault):
+    """FAULT [VALUE] of its command line for a fault of the table; none
+    for no fault (everything passes through)."""
+    if fault is None:
+        return []
+    if fault.kind == WRITE_ERROR:
+        return [fault.kind, fault.error]
+    if fault.kind == WRITE_ZERO:
+        return [fault.kind]
+    return [fault.kind, str(fault.at)]
 
 
 def fields(status, names):
@@ -164,12 +187,12 @@ class FailingFS(Operations):
     def read(self, path, size, offset, fh):
         asked = size
         if path == self.image:
-            if self.fault == "read-error" and offset + size > self.value:
+            if self.fault == READ_ERROR and offset + size > self.value:
                 self.made += 1
                 raise FuseOSError(errno.EIO)
-            if self.fault == "early-end":
+            if self.fault == EARLY_END:
                 size = max(0, min(size, self.value - offset))
-            if self.fault == "short-reads":
+            if self.fault == SHORT_READS:
                 size = min(size, self.value)
         data = os.pread(fh, size, offset)
         if size < asked and len(data) == size:
@@ -177,9 +200,9 @@ class FailingFS(Operations):
         return data
 
     def write(self, path, data, offset, fh):
-        if path == self.image and self.fault in ("write-error", "write-zero"):
+        if path == self.image and self.fault in (WRITE_ERROR, WRITE_ZERO):
             self.made += 1
-            if self.fault == "write-error":
+            if self.fault == WRITE_ERROR:
                 raise FuseOSError(self.value)
             return 0
         return os.pwrite(fh, data, offset)
@@ -227,7 +250,7 @@ def main():
     options.add_argument("value", nargs="?")
     options = options.parse_args()
     value = options.value
-    if options.fault == "write-error":
+    if options.fault == WRITE_ERROR:
         value = getattr(errno, value)
     elif value is not None:
         value = int(value)

@@ -3,8 +3,8 @@
 //
 // Preloaded into a POSIX build by the tests: fails the moves of the file
 // pointer on the image (any descriptor above standard error) that no file
-// system sees, as QUILLFEN_FAULT names them: "position" (from the current
-// position), "seek" (from the start), "end" (from the end). A fault that was
+// system sees, those from the origin that QUILLFEN_FAULT gives as lseek
+// numbers it: 0 (SEEK_SET), 1 (SEEK_CUR) or 2 (SEEK_END). A fault that was
 // named but never made ends the process with status 99, so that a test
 // cannot pass without it. Where QUILLFEN_LOG names a file, each such move is
 // added to it as a line, "lseek DESCRIPTOR ORIGIN OFFSET -> RESULT" (ORIGIN
@@ -37,9 +37,7 @@ bool made = false;
 // Whether this move of the pointer is the one to fail.
 bool fails(int descriptor, int origin)
 {
-    static const char *const names[] = {"seek", "position", "end"}; // SEEK_SET, _CUR, _END
-    if (descriptor <= 2 || fault() == nullptr || origin < 0 || origin > 2 ||
-        strcmp(fault(), names[origin]) != 0)
+    if (descriptor <= 2 || fault() == nullptr || fault()[0] != '0' + origin || fault()[1] != '\0')
         return false;
     made = true;
     errno = EIO;

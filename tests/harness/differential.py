@@ -63,7 +63,7 @@ def main():
     names = ["IMG%05d.BIN" % number for number in range(len(made))]
     for name, data in zip(names, made):
         files.write(os.path.join(directory, name), data, old=False)
-    results = runner.run_batch(directory, [[name] for name in names])
+    results = runner.run_batch(directory, [cases.Run([name]) for name in names])
     failures = 0
     for name, data, (stdout, status) in zip(names, made, results):
         want_status, line, want_bytes = model(data)

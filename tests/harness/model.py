@@ -24,14 +24,11 @@ class Fault:
     """An I/O fault on the image alone; each runner realises it from the
     layer its platform has (a file system, DOS, a preloaded library).
 
-    kind: read_error   reads that reach offset `at` fail
-          early_end    reads end at `at`, before the file does
-          short_reads  each read gives at most `at` bytes
-          write_error  the write fails (`error`: "ENOSPC" or "EIO")
-          write_zero   the write returns 0, with no error
-          position_error, seek_error, end_error
-                       the position query, the seek to the last byte, or the
-                       query of the file's end fails
+    kind: a fault of the file system's (faults/failing_fs.py owns their
+          words): reads that fail from offset `at`, reads that end at
+          `at`, reads of at most `at` bytes, a write that fails (`error`:
+          "ENOSPC" or "EIO") or returns 0; or a failed move of the file
+          pointer, by its origin (faults.SEEK_ORIGINS)
     """
     kind: str
     at: int = None

@@ -24,6 +24,9 @@ def add_options(parser):
     parser.add_argument("--program", required=True, help="the quillfen program to run")
     parser.add_argument("--emulator", action="append", default=[],
                         help="one word of the command that starts a program of the build")
+    parser.add_argument("--emulator-environment",
+                        help="the variable through which the emulator gives the program alone "
+                        "an environment variable, NAME=VALUE (qemu-user: QEMU_SET_ENV)")
     parser.add_argument("--helpers", help="where the helper programs built for the target are")
     parser.add_argument("--wineprefix", help="the Wine prefix of this test run")
     parser.add_argument("--interposer", help="the preloaded fault library")
@@ -39,7 +42,8 @@ def make(options, case=None):
 
 def for_program(runner, program, **options):
     """A runner for a program outside the build tree (an installed one)."""
-    values = {"runner": runner, "program": program, "emulator": [], "helpers": None,
+    values = {"runner": runner, "program": program, "emulator": [],
+              "emulator_environment": None, "helpers": None,
               "wineprefix": None, "interposer": None, "fuse_python": None, "node": None}
     values.update(options)
     return make(argparse.Namespace(**values))

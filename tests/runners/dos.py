@@ -1,10 +1,11 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-"""What the DOS runners share: the case's directory is C:, and the program,
-its helpers and the batch file that runs them are on D:. Each emulator says
-how it starts (spawn_session). A case's run goes through FAULTS.EXE, which
-logs the program's INT 21h calls on the image to D:\\CALLS.LOG, and makes
-the case's fault or holds one call."""
+"""What the DOS runners share: the shell is COMMAND.COM, the case's
+directory is C:, and the program, its helpers and the batch file that runs
+them are on D:, the script's scratch folder. Each emulator says how it
+starts (spawn_session). A case's run goes through FAULTS.EXE, which logs
+the program's INT 21h calls on the image to D:\\CALLS.LOG, and makes the
+case's fault or holds one call."""
 
 import contextlib
 import os
@@ -12,12 +13,11 @@ import shutil
 import time
 
 import faults
+from faults import failing_fs
+from faults.failing_fs import EARLY_END, READ_ERROR, SHORT_READS, WRITE_ERROR, WRITE_ZERO
 from harness.operations import Passage
-from runners.base import (TIMEOUT, Runner, command_line, read_files, scratch_beside,
-                          write_batch)
+from runners.base import Runner, write_batch
 
-# Exit statuses above this show as "X": the tool has none.
-HIGHEST_STATUS = 9
 PROGRAM = "D:\\QUILLF16.EXE"
 # The standard handles NOSTDOUT.EXE closes before it runs the program.
 CLOSED = {"stdout-closed": "1", "stdout-stderr-closed": "12", "all-closed": "012"}
@@ -29,24 +29,28 @@ HELD = "HELD"      # made on D: by FAULTS.EXE when it holds a call
 INT21 = "INT 21h"
 
 
-def record_status(number, output):
-    """Batch lines that write the status of the command before them to
-    D:\\<output>.ST. IF ERRORLEVEL n is true for status n or above; neither
-    DOS shell here expands %ERRORLEVEL%."""
-    text = ["IF ERRORLEVEL %d GOTO R%dSX" % (HIGHEST_STATUS + 1, number)]
-    for status in range(HIGHEST_STATUS, -1, -1):
-        text.append("IF ERRORLEVEL %d GOTO R%dS%d" % (status, number, status))
-    for status in list(range(HIGHEST_STATUS + 1)) + ["X"]:
-        text.append(":R%dS%s" % (number, status))
-        text.append("ECHO %s> D:\\%s.ST" % (status, output))
-        text.append("GOTO R%dEND" % number)
-    text.append(":R%dEND" % number)
+def record_status(name):
+    """Batch lines that write the status of the command before them, 0 to
+    255, to D:\\NAME in decimal. Neither DOS shell here expands
+    %ERRORLEVEL%: IF ERRORLEVEL n, true for status n or above, finds it a
+    digit at a time, the digits so far in P, then N, then M. Both shells keep
+    n in 8 bits (260 is 4), so no n above 255 is asked: the rest of a digit's
+    lines is skipped once 2 and then 25 are known. The labels come from NAME,
+    which must differ from every other in its first part."""
+    label = name.split(".")[0].upper()
+    text = ["SET P=", "IF ERRORLEVEL 100 SET P=1", "IF ERRORLEVEL 200 SET P=2",
+            "SET N=%P%0", 'IF "%P%"=="" SET N=']
+    for digit in range(1, 10):
+        if digit == 6:
+            text.append('IF "%%P%%"=="2" GOTO %sT' % label)
+        text.append("IF ERRORLEVEL %%P%%%d0 SET N=%%P%%%d" % (digit, digit))
+    text += [":%sT" % label, "SET M=%N%0"]
+    for digit in range(1, 10):
+        if digit == 6:
+            text.append('IF "%%N%%"=="25" GOTO %sU' % label)
+        text.append("IF ERRORLEVEL %%N%%%d SET M=%%N%%%d" % (digit, digit))
+    text += [":%sU" % label, "ECHO %%M%%> D:\\%s" % name]
     return text
-
-
-def read_status(files, output):
-    status = files[output + ".ST"].strip().decode()
-    return int(status) if status != "X" else 256
 
 
 def screen_rows(dump):
@@ -62,27 +66,25 @@ def int21_fault(fault, size):
     (R* every one), W its write, S<origin> its move of the file pointer;
     F<code> fails the call with that DOS error, Z makes it return 0 without
     DOS, L<count> passes it to DOS asking for at most count bytes."""
-    if fault.kind in ("read_error", "early_end"):
+    if fault.kind in (READ_ERROR, EARLY_END):
         # The read that reaches offset `at`; past the end, the one that finds it.
         number = fault.at // BLOCK + 1 if fault.at < size else -(-size // BLOCK) + 1
-        return ["R%d" % number, "F%d" % READ_FAULT if fault.kind == "read_error" else "Z"]
-    if fault.kind == "short_reads":
+        return ["R%d" % number, "F%d" % READ_FAULT if fault.kind == READ_ERROR else "Z"]
+    if fault.kind == SHORT_READS:
         return ["R*", "L%d" % fault.at]
-    return {
-        "write_error": ["W", "F%d" % (NO_SPACE if fault.error == "ENOSPC" else WRITE_FAULT)],
-        "write_zero": ["W", "Z"],
-        "position_error": ["S1", "F%d" % SEEK_ERROR],
-        "seek_error": ["S0", "F%d" % SEEK_ERROR],
-        "end_error": ["S2", "F%d" % SEEK_ERROR],
-    }[fault.kind]
+    if fault.kind == WRITE_ERROR:
+        return ["W", "F%d" % (NO_SPACE if fault.error == "ENOSPC" else WRITE_FAULT)]
+    if fault.kind == WRITE_ZERO:
+        return ["W", "Z"]
+    return ["S%d" % faults.SEEK_ORIGINS[fault.kind], "F%d" % SEEK_ERROR]
 
 
 class DosRunner(Runner):
     newline = b"\r\n"
     STREAMS = frozenset("streams " + streams for streams in CLOSED)
     POSITION_BITS = 32  # DX:AX
-    INT21_FAULTS = {"read_error", "early_end", "short_reads", "write_error", "write_zero",
-                    "position_error", "seek_error", "end_error"}
+    INT21_FAULTS = failing_fs.FAULTS | frozenset(faults.SEEK_ORIGINS)
+    SCRIPT = "RUN.BAT"
     # The hook sees each call as the program makes it.
     LOGS = {INT21: Passage(BLOCK)}
     HOLDS = INT21
@@ -92,77 +94,13 @@ class DosRunner(Runner):
         # FAULTS.EXE, like the program, needs an 80386.
         return {} if case.processor else dict(cls.LOGS)
 
-    def run_script(self, directory, lines, tools=()):
-        """Runs the batch lines in one start of the emulator, with the given
-        programs beside QUILLF16.EXE on D: (under their base names, in upper
-        case); gives back every file on D: afterwards, name -> bytes."""
-        with self.session(directory, lines, tools) as (process, scratch):
-            self.wait_session(process)
-            return read_files(scratch)
-
-    @contextlib.contextmanager
-    def session(self, directory, lines, tools=()):
-        """One start of the emulator running the batch lines, as run_script
-        lays it out: gives the emulator's process, not waited for, and D:."""
-        directory = os.path.abspath(directory)
-        scratch = scratch_beside(directory, "dos-")
-        process = None
-        try:
-            shutil.copy(self.program, os.path.join(scratch, "QUILLF16.EXE"))
-            for tool in tools:
-                shutil.copy(tool, os.path.join(scratch, os.path.basename(tool).upper()))
-            write_batch(os.path.join(scratch, "RUN.BAT"), ["@ECHO OFF", "C:"] + list(lines))
-            process = self.spawn_session(directory, scratch)
-            yield process, scratch
-        finally:
-            if process is not None and process.poll() is None:
-                process.kill()
-                process.wait()
-            shutil.rmtree(scratch)
-            with contextlib.suppress(FileNotFoundError):
-                os.remove(scratch + ".conf")
-
-    def wait_session(self, process):
-        """Waits for the emulator to end, within the time limit."""
-        try:
-            output = process.communicate(timeout=TIMEOUT)[0]
-        except Exception:
-            process.kill()
-            process.wait()
-            raise
-        if process.returncode != 0:
-            raise RuntimeError("the emulator failed (status %d):\n%s" % (
-                process.returncode, (output or b"").decode(errors="replace")[-3000:]))
-
-    def run_commands(self, directory, commands, tools=()):
-        """Runs each batch command in one start of the emulator, its output
-        redirected to D:\\Rn.OUT; (stdout bytes, status) for each."""
-        return self.run_commands_and_files(directory, commands, tools)[0]
-
-    def run_commands_and_files(self, directory, commands, tools=()):
-        text = []
-        for number, command in enumerate(commands):
-            text.append("%s > D:\\R%d.OUT" % (command, number))
-            text += record_status(number, "R%d" % number)
-        files = self.run_script(directory, text, tools)
-        return [(files["R%d.OUT" % number], read_status(files, "R%d" % number))
-                for number in range(len(commands))], files
-
-    def run_batch(self, directory, argument_lists):
-        return self.run_commands(directory, ["%s %s" % (PROGRAM, command_line(args))
-                                             for args in argument_lists])
-
-    def helper(self, name):
-        return os.path.join(self.helpers, name)
-
     def command(self, directory, run, mechanism, logged=False, hold=None):
-        """The batch command of one run, and the helpers it needs on D:. A
-        run with a fault from DOS, a log or a hold goes through FAULTS.EXE."""
-        line = run.command_line if run.command_line is not None else command_line(run.args)
-        command, tools = "%s %s" % (PROGRAM, line), []
+        """The batch line of one run, and the helpers it needs on D:. A run
+        with a fault from DOS, a log or a hold goes through FAULTS.EXE."""
+        command, tools = self.program_line(run), []
         if run.streams:
             # A parent that has closed standard handles runs the program.
-            command = "D:\\NOSTDOUT.EXE %s %s" % (CLOSED[run.streams], command)
+            command = "%s %s %s" % (self.out("NOSTDOUT.EXE"), CLOSED[run.streams], command)
             tools.append(self.helper("nostdout.exe"))
         if mechanism == "int21":
             size = os.path.getsize(os.path.join(directory, run.args[0]))
@@ -174,7 +112,8 @@ class DosRunner(Runner):
         else:
             return command, tools
         tools.append(self.helper("faults.exe"))
-        return "D:\\FAULTS.EXE D:\\%s %s %s" % (LOG, " ".join(call), command), tools
+        return "%s %s %s %s" % (self.out("FAULTS.EXE"), self.out(LOG), " ".join(call),
+                                command), tools
 
     def start(self, directory, run, mechanism, log=None):
         command, tools = self.command(directory, run, mechanism)
@@ -182,8 +121,8 @@ class DosRunner(Runner):
 
     def run_logged(self, directory, run, mechanism=None):
         command, tools = self.command(directory, run, mechanism, logged=True)
-        (result,), files = self.run_commands_and_files(directory, [command], tools)
-        return result + ({INT21: faults.read_dos_log(files[LOG].decode())},)
+        (result,), found = self.run_commands_and_files(directory, [command], tools)
+        return result + ({INT21: faults.read_dos_log(found[LOG].decode())},)
 
     def check_hold(self):
         """FAULTS.EXE holds a call on every machine."""
@@ -194,9 +133,72 @@ class DosRunner(Runner):
     @contextlib.contextmanager
     def hold(self, directory, run, operation, when):
         command, tools = self.command(directory, run, None, hold=(operation, when))
-        text = [command] + record_status(0, "R0")
-        with self.session(directory, text, tools) as (process, scratch):
-            yield DosHold(process, os.path.join(scratch, HELD))
+        with self.scratch(directory, tools) as scratch:
+            self.write_script(scratch, [self.redirected(command, "R0.OUT")]
+                              + self.status_lines("R0.ST"))
+            process = self.spawn_session(directory, scratch)
+            try:
+                yield DosHold(process, os.path.join(scratch, HELD))
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                process.wait()
+
+    def run_batch(self, directory, runs):
+        return self.run_commands(directory, [self.program_line(run) for run in runs])
+
+    def shell_program(self):
+        return PROGRAM
+
+    def out(self, name):
+        return "D:\\" + name
+
+    def status_lines(self, name):
+        return record_status(name)
+
+    def call_line(self, script, arguments):
+        return "CALL %s %s" % (self.out(script), " ".join(arguments))
+
+    def screen(self, directory, lines, tools=()):
+        # SAVESCR.EXE copies the text screen to a file once the lines have run.
+        found = self.run_shell(directory, ["CLS"] + list(lines) + [
+            "%s %s" % (self.out("SAVESCR.EXE"), self.out("SCREEN.DAT"))],
+            list(tools) + [self.helper("savescr.exe")])
+        return screen_rows(found["SCREEN.DAT"]), found
+
+    def tool_name(self, tool):
+        # Under its base name in upper case, as DOS lists it.
+        return os.path.basename(tool).upper()
+
+    def start_shell(self, directory, scratch, lines, timeout):
+        self.write_script(scratch, lines)
+        self.start_session(directory, scratch, timeout)
+
+    def write_script(self, scratch, lines):
+        shutil.copy(self.program, os.path.join(scratch, "QUILLF16.EXE"))
+        script = os.path.join(scratch, self.SCRIPT)
+        write_batch(script, ["@ECHO OFF", "C:"] + list(lines))
+        return script
+
+    def start_session(self, directory, scratch, timeout):
+        """Runs D:\\RUN.BAT with the directory as C: and the scratch folder
+        as D:, within the time limit: on it, the emulator is killed by its
+        process id."""
+        process = self.spawn_session(directory, scratch)
+        try:
+            output = process.communicate(timeout=timeout)[0]
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        if process.returncode != 0:
+            raise RuntimeError("the emulator failed (status %d):\n%s" % (
+                process.returncode, (output or b"").decode(errors="replace")[-3000:]))
+
+    def spawn_session(self, directory, scratch):
+        """The emulator's process running D:\\RUN.BAT with the directory as
+        C: and the scratch folder as D:, not waited for."""
+        raise NotImplementedError
 
 
 class DosHold:
@@ -208,7 +210,8 @@ class DosHold:
         self.marker = marker
 
     def wait_held(self, timeout):
-        """"held" once FAULTS.EXE holds the call; None if the emulator ended first."""
+        """"held" once FAULTS.EXE holds the call; None if the emulator ended
+        first."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if os.path.exists(self.marker):

@@ -23,7 +23,8 @@ if __name__ == "__main__":
     sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import faults  # noqa: E402
-from faults import FILE_SYSTEM_LOG  # noqa: E402
+from faults import FILE_SYSTEM_LOG, failing_fs  # noqa: E402
+from harness.model import Run  # noqa: E402
 from harness.operations import Passage  # noqa: E402
 from runners.base import image_of  # noqa: E402
 from runners.dos import DosRunner  # noqa: E402
@@ -78,7 +79,7 @@ class DosboxRunner(DosRunner):
     # DOSBox reads a host file through stdio and turns a failed read into
     # the end of the file, so a read that fails at the file's end looks
     # like that end; and it reports a failed host write as done.
-    FAULTS = {"fuse": {"read_error", "early_end", "short_reads"},
+    FAULTS = {"fuse": {failing_fs.READ_ERROR, failing_fs.EARLY_END, failing_fs.SHORT_READS},
               "int21": DosRunner.INT21_FAULTS}
 
     # Under C:, DOSBox reads the host file through its C library's stdio:
@@ -91,7 +92,7 @@ class DosboxRunner(DosRunner):
     @classmethod
     def fault_mechanisms(cls, fault, case):
         mechanisms = super().fault_mechanisms(fault, case)
-        if fault.kind == "read_error" and fault.at >= max(map(len, case.files.values())):
+        if fault.kind == failing_fs.READ_ERROR and fault.at >= max(map(len, case.files.values())):
             mechanisms.remove("fuse")
         return mechanisms
 
@@ -139,7 +140,7 @@ def main():
     runner = DosboxRunner(argparse.Namespace(
         program=program, emulator=[sys.executable, os.path.abspath(__file__), dosbox],
         helpers=None, fuse_python=None))
-    stdout, status = runner.run_batch(os.getcwd(), [arguments])[0]
+    stdout, status = runner.run_batch(os.getcwd(), [Run(arguments)])[0]
     sys.stdout.buffer.write(stdout)
     return status
 

@@ -27,9 +27,9 @@ class DosboxXRunner(DosRunner):
         self.lfn = case is None or case.long_names is not False
 
     def spawn_session(self, directory, scratch):
-        # Beside D:, which the driver copies whole into the emulator; the
-        # session removes it with D:.
-        config = scratch + ".conf"
+        # On D:, which the driver copies whole into the emulator; it goes
+        # with D:.
+        config = os.path.join(scratch, "dosbox-x.conf")
         with open(config, "w") as out:
             out.write("[cpu]\ncore=normal\ncputype=%s\ncycles=max\n"
                       "[dos]\nlfn=%s\n"

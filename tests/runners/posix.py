@@ -1,19 +1,19 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """A Linux build, run directly or, when it is for another architecture,
-through the emulator CMake names (qemu-ARCH -L /usr/TRIPLET)."""
+through the emulator CMake names (qemu-ARCH -L /usr/TRIPLET ...); its shell
+is sh."""
 
 import os
+import shlex
 import shutil
 import subprocess
 
 import faults
+from faults import failing_fs
 from harness.operations import Passage
 from harness.report import Missing
 from runners.base import Runner, run_process, scratch_beside
-
-# The calls no file system sees, failed by the preloaded library.
-PRELOADED = {"position_error": "position", "seek_error": "seek", "end_error": "end"}
 
 
 def close_standard(*descriptors):
@@ -26,8 +26,9 @@ class PosixRunner(Runner):
     POSITION_BITS = 64  # _FILE_OFFSET_BITS=64 on every architecture
     CAN = frozenset({"long names", "streams stdout-closed", "streams stdout-stderr-closed",
                      "streams all-closed", "streams stdout-full", "streams stdout-broken-pipe"})
-    FAULTS = {"fuse": {"read_error", "early_end", "short_reads", "write_error", "write_zero"},
-              "preload": set(PRELOADED)}
+    # The moves of the file pointer, which no file system sees, are failed
+    # by the preloaded library.
+    FAULTS = {"fuse": failing_fs.FAULTS, "preload": frozenset(faults.SEEK_ORIGINS)}
 
     # Where no FUSE mount can be had, the preloaded library logs the
     # program's calls instead: they reach it as the program makes them.
@@ -36,6 +37,7 @@ class PosixRunner(Runner):
     def __init__(self, options, case=None):
         super().__init__(options, case)
         self.interposer = options.interposer
+        self.emulator_environment = options.emulator_environment
 
     def run_logged(self, directory, run, mechanism=None):
         try:
@@ -60,15 +62,17 @@ class PosixRunner(Runner):
         if calls:
             env["QUILLFEN_LOG_CALLS"] = "1"
         if fault is not None:
-            env["QUILLFEN_FAULT"] = PRELOADED[fault.kind]
+            env["QUILLFEN_FAULT"] = str(faults.SEEK_ORIGINS[fault.kind])
         if fault is not None or log is not None:
-            # Under qemu-user LD_PRELOAD would reach qemu's own loader too;
-            # QEMU_SET_ENV gives it to the program alone.
-            if self.emulator and os.path.basename(self.emulator[0]).startswith("qemu-"):
-                env["QEMU_SET_ENV"] = "LD_PRELOAD=" + self.interposer
+            # Through an emulator LD_PRELOAD would reach the emulator's own
+            # loader too; its variable gives it to the program alone.
+            if self.emulator_environment:
+                env[self.emulator_environment] = "LD_PRELOAD=" + self.interposer
             else:
                 env["LD_PRELOAD"] = self.interposer
         return env
+
+    SCRIPT = "run.sh"
 
     def spawn(self, directory, run):
         return subprocess.Popen(self.emulator + [self.program] + run.args, cwd=directory,
@@ -99,3 +103,33 @@ class PosixRunner(Runner):
             elif stdout is not subprocess.PIPE:
                 stdout.close()
         return done.stdout or b"", done.returncode
+
+    def command_line(self, run):
+        # Its arguments as sh quotes them: a program here has no command line
+        # of its own.
+        return shlex.join(run.args)
+
+    def shell_program(self):
+        return shlex.join(self.shell_command())
+
+    def out(self, name):
+        return "{out}/" + name
+
+    def status_lines(self, name):
+        return ["echo $? > %s" % self.out(name)]
+
+    def set_line(self, variable, value):
+        return "export %s=%s" % (variable, shlex.quote(value))
+
+    def call_line(self, script, arguments):
+        return "sh %s %s" % (self.out(script), shlex.join(arguments))
+
+    def write_script(self, scratch, lines):
+        script = os.path.join(scratch, self.SCRIPT)
+        with open(script, "w") as out:
+            out.write("".join(line.replace("{out}", shlex.quote(scratch)) + "\n"
+                              for line in lines))
+        return script
+
+    def script_command(self, script):
+        return ["sh", script]

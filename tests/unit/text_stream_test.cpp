@@ -28,6 +28,28 @@ struct test_case {
 
 static std::string repeat(char c, size_t count) { return std::string(count, c); }
 
+// The writes as a failure shows them: each in quotes, a byte that is not
+// printable as \r, \n or \xNN.
+static std::string shown(const std::vector<std::string> &all)
+{
+    std::string text = "{";
+    for (const std::string &bytes : all) {
+        text += text.size() > 1 ? ", \"" : "\"";
+        for (unsigned char c : bytes) {
+            char escaped[8];
+            if (c == '\r' || c == '\n')
+                snprintf(escaped, sizeof escaped, "\\%c", c == '\r' ? 'r' : 'n');
+            else if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\')
+                snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            else
+                snprintf(escaped, sizeof escaped, "%c", c);
+            text += escaped;
+        }
+        text += "\"";
+    }
+    return text + "}";
+}
+
 int main()
 {
     const std::string a63 = repeat('a', 63), a63_newline = a63 + "\n", b70 = repeat('b', 70);
@@ -71,8 +93,8 @@ int main()
             else
                 text_flush(stream);
             if (writes != s.writes) {
-                printf("FAIL %s, step %d: %zu writes, expected %zu\n", c.name, number,
-                       writes.size(), s.writes.size());
+                printf("FAIL %s, step %d: wrote %s, expected %s\n", c.name, number,
+                       shown(writes).c_str(), shown(s.writes).c_str());
                 ++failures;
                 break;
             }

@@ -3,7 +3,7 @@
 //
 // Test helper: prints each argument after the program's name between [ and ],
 // one a line, as the C runtime split the command line. Built with the same
-// start-up as quillfen.exe, wildcards included.
+// start-up as quillfen.exe, which expands no wildcards: *.BIN stays *.BIN.
 
 #include <stdio.h>
 

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+"""The host build's tests where a user's machine lacks what this one has:
+built and run as an ordinary user (uid 65534), then run as root without
+CAP_LINUX_IMMUTABLE, as root is in a container or a user namespace. All
+but the Debian and firmware tests (labels debian, cross, firmware) and the
+cases no runner of the build realises (label unsupported, skipped by design
+wherever they run) run; none may fail, and each that skips must say why:
+
+- as the ordinary user, the read-only cases run (a mode of 0444 stops its
+  open for writing) and the FUSE ones skip where /dev/fuse is not open to
+  it, and only those;
+- as root without the capability, exactly the read-only cases skip (root
+  ignores the mode, and the immutable attribute cannot be set).
+
+  python3 -m checks.restricted --source TREE --work DIR --jobs N"""
+
+import os
+import shutil
+import subprocess
+import xml.etree.ElementTree as ElementTree
+
+from checks import debian_package
+from harness.report import parser, run_checks
+
+USER = 65534  # nobody, on every Debian machine
+EXCLUDED = "debian|cross|firmware|unsupported"
+AS_USER = ["setpriv", "--reuid=%d" % USER, "--regid=%d" % USER, "--clear-groups"]
+WITHOUT_IMMUTABLE = ["setpriv", "--bounding-set=-linux_immutable",
+                     "--inh-caps=-linux_immutable"]
+
+
+def environment(home, source):
+    """This one's, with a home the user can write, the commit's date for
+    the packages (the copy is no git tree), and skips allowed: they are
+    what is looked at here."""
+    env = {name: value for name, value in os.environ.items() if name != "QUILLFEN_NO_SKIPS"}
+    epoch = subprocess.run(["git", "log", "-1", "--format=%ct"], cwd=source, check=True,
+                           stdout=subprocess.PIPE, text=True).stdout.strip()
+    env.update(HOME=home, USER="nobody", LOGNAME="nobody", SOURCE_DATE_EPOCH=epoch)
+    return env
+
+
+def run_as(prefix, command, tree, env):
+    done = debian_package.run(prefix + command, cwd=tree, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+    return done.returncode, done.stdout
+
+
+def results(junit):
+    """name -> (status, output) of each test, from CTest's JUnit file:
+    status "run", "fail" or "notrun"; a skipped test is "notrun"."""
+    tests = {}
+    for case in ElementTree.parse(junit).getroot().iter("testcase"):
+        output = case.findtext("system-out") or ""
+        tests[case.get("name")] = (case.get("status"), output)
+    return tests
+
+
+def skip_lines(tests):
+    """name -> the SKIPPED line of each test that skipped."""
+    lines = {}
+    for name, (status, output) in tests.items():
+        if status == "notrun":
+            said = [line for line in output.splitlines() if line.startswith("SKIPPED: ")]
+            lines[name] = said[0] if said else None
+    return lines
+
+
+def fuse_open_to_user():
+    probe = subprocess.run(AS_USER + ["sh", "-c", "exec 3<>/dev/fuse"],
+                           stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return probe.returncode == 0
+
+
+def run_tests(report, who, prefix, tree, env, junit, want_skipped):
+    status, said = run_as(prefix, ["ctest", "--preset", "host", "--label-exclude", EXCLUDED,
+                                   "--output-junit", junit], tree, env)
+    print("\n".join(said.splitlines()[-12:]))
+    tests = results(junit) if os.path.exists(junit) else {}
+    failed = sorted(name for name, (state, _) in tests.items() if state == "fail")
+    report.expect("%s: ctest's status, and the tests that failed" % who, (status, failed),
+                  (0, []))
+    lines = skip_lines(tests)
+    for name, line in sorted(lines.items()):
+        print("%s: %s skipped: %s" % (who, name, line))
+    report.check("%s: the tests ran" % who, len(tests) > 50, len(tests), "more than 50")
+    report.expect("%s: the tests that skipped" % who, sorted(lines), sorted(
+        name for name in tests if want_skipped(name)))
+    report.expect("%s: each skip says why" % who,
+                  [name for name, line in lines.items() if not line], [])
+
+
+def restricted(report, options):
+    work = options.work
+    shutil.rmtree(work, ignore_errors=True)
+    tree = os.path.join(work, "quillfen")
+    home = os.path.join(work, "home")
+    debian_package.copy_tree(options.source, tree)
+    os.makedirs(home)
+    subprocess.run(["chown", "-R", "%d:%d" % (USER, USER), work], check=True)
+    env = environment(home, options.source)
+
+    built = [run_as(AS_USER, command, tree, env) for command in (
+        ["cmake", "--preset", "host"],
+        ["cmake", "--build", "--preset", "host", "--target", "package", "-j", options.jobs])]
+    report.expect("configured and built by the ordinary user: the statuses",
+                  [status for status, _ in built], [0, 0])
+    if report.failed:
+        print("\n".join(said[-3000:] for _, said in built))
+        return
+
+    fuse = fuse_open_to_user()
+    print("/dev/fuse is %sopen to the ordinary user" % ("" if fuse else "not "))
+    run_tests(report, "the ordinary user", AS_USER, tree, env, os.path.join(work, "user.xml"),
+              lambda name: ".fuse." in name and not fuse)
+    run_tests(report, "root without CAP_LINUX_IMMUTABLE", WITHOUT_IMMUTABLE, tree,
+              dict(env, USER="root", LOGNAME="root"), os.path.join(work, "root.xml"),
+              lambda name: "read_only" in name)
+
+
+def main():
+    options = parser(__doc__)
+    options.add_argument("--source", required=True, type=os.path.abspath)
+    options.add_argument("--work", required=True, type=os.path.abspath)
+    options.add_argument("--jobs", default="8")
+    options = options.parse_args()
+    run_checks(restricted, options)
+
+
+if __name__ == "__main__":
+    main()
