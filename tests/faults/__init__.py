@@ -198,7 +198,8 @@ def read_dos_log(text):
     """The operations in FAULTS.EXE's log ("AX BX CX DX > AX DX C" a call,
     in hex), in order; an operation of the image's handle has no path. DOS
     keeps the file pointer, so where a read or write is comes from the
-    answers before it: an open puts it at 0, and each call moves it."""
+    answers before it: an open puts it at 0, and each call moves it. Each
+    line is shown with what it means."""
     operations, position = [], 0
     for line in text.splitlines():
         passed, answered = line.split(" > ")
@@ -207,33 +208,39 @@ def read_dos_log(text):
         ax_out, dx_out = int(ax_out, 16), int(dx_out, 16)
         result = "DOS error %d" % ax_out if carry == "1" else ax_out
         function = ax >> 8
-        shown = "%s  (%02Xh)" % (line, function)
+
+        def shown(meaning):
+            return "%s  (%02Xh %s -> %s)" % (line, function, meaning, result)
+
         if function in (0x3d, 0x6c, 0x71):
             access, action = (ax & 3, 1) if function == 0x3d else (bx & 3, dx)
             flags = {DOS_ACCESS.get(access, "access%d" % access)}
             flags |= {"creat"} if action & 0x10 else set()
             flags |= {"trunc"} if action & 0x02 else set()
             operations.append(Operation("open", result=result, flags=frozenset(flags),
-                                        line=shown))
+                                        line=shown("open " + "|".join(sorted(flags)))))
             position = 0
         elif function in (0x3c, 0x5a, 0x5b):
-            operations.append(Operation("create", result=result, line=shown))
-        elif function in (0x3f, 0x40) and cx == 0 and function == 0x40:
-            operations.append(Operation("truncate", size=position, result=result, line=shown))
+            operations.append(Operation("create", result=result, line=shown("create")))
+        elif function == 0x40 and cx == 0:
+            operations.append(Operation("truncate", size=position, result=result,
+                                        line=shown("write of 0 bytes: cut at %d" % position)))
         elif function in (0x3f, 0x40):
             kind = "read" if function == 0x3f else "write"
-            operations.append(Operation(kind, None, position, cx, result, line=shown))
+            operations.append(Operation(kind, None, position, cx, result,
+                                        line=shown("%s %d at %d" % (kind, cx, position))))
             position += 0 if carry == "1" else ax_out
         elif function == 0x42:
             offset = (cx << 16 | dx) - (1 << 32 if cx & 0x8000 else 0)
             if carry == "0":
                 position = result = dx_out << 16 | ax_out
-            operations.append(Operation("seek", None, offset, None, result,
-                                        frozenset([DOS_ORIGINS.get(ax & 0xff, "?")]), shown))
+            origin = DOS_ORIGINS.get(ax & 0xff, "?")
+            operations.append(Operation("seek", None, offset, None, result, frozenset([origin]),
+                                        shown("move to %s %+d" % (origin, offset))))
         elif function == 0x3e:
-            operations.append(Operation("release", result=result, line=shown))
+            operations.append(Operation("release", result=result, line=shown("close")))
         elif function in (0x68, 0x6a):
-            operations.append(Operation("fsync", result=result, line=shown))
+            operations.append(Operation("fsync", result=result, line=shown("commit")))
         else:
-            operations.append(Operation("call %02Xh" % function, result=result, line=shown))
+            operations.append(Operation("call %02Xh" % function, result=result, line=shown("")))
     return operations
