@@ -124,6 +124,8 @@ class FailingFS(Operations):
         self.counted = 0    # the image's operations so far
 
     def __call__(self, operation, path=None, *arguments):
+        """Every operation that fusepy hands on comes here: those of LOGGED
+        are logged once answered, and the image's K-th is held."""
         if operation not in LOGGED:
             return super().__call__(operation, path, *arguments)
         held = None
@@ -134,6 +136,8 @@ class FailingFS(Operations):
         line = log_fields(operation, path, arguments)
         if held == "before":
             self.wait(operation)
+            # A release is made all the same: it closes this file system's
+            # own descriptor, and changes nothing of the image.
             if operation != "release":
                 self.write_log(line + " -> EINTR, held and not made")
                 raise FuseOSError(errno.EINTR)

@@ -18,14 +18,13 @@ library: faults/), and the promises that every case checks from it:
 A layer sees what its platform passes on: the file system under the host
 sees the program's own requests, but under DOSBox it sees DOSBox's buffered
 reads of the host file. So each runner says, for each layer it has, what
-reaches it (Passage): the size each read asks for, and which promises the
-layer can tell."""
+reaches it (Passage): the size each read asks for, and the reads the
+platform adds of its own; every layer tells all four promises."""
 
 from dataclasses import dataclass, field
 
 from harness import model
 
-PROMISES = ("created", "size", "writes", "reads")
 # What makes or cuts a file, in any layer's words.
 CREATING = {"create", "mknod", "mkdir", "link", "symlink", "rename"}
 
@@ -49,8 +48,7 @@ class Operation:
 @dataclass(frozen=True)
 class Passage:
     """What reaches a layer of a runner's: the size each of the program's
-    reads asks for there, the reads the platform adds of its own, and the
-    promises the layer can tell (PROMISES)."""
+    reads asks for there, and the reads the platform adds of its own."""
     read_size: int = 512
     probe: int = 0  # a read of this many bytes at 0 as the platform opens the file
     completes_short_reads: bool = False  # after a short read, one for the rest
@@ -58,7 +56,6 @@ class Passage:
     # size, of less than it: a buffer of the platform's filled again where
     # the program moved its pointer.
     refills: int = 0
-    promises: tuple = PROMISES
 
 
 def platform_reads(reads, passage):
@@ -86,10 +83,8 @@ def check(run, image, sizes, operations, passage):
     """The promises that the operations of one run break, in words. SIZES
     is each file's size before the run, by name; IMAGE the file that an
     operation logged by handle alone is on (the run's image)."""
-    failures = []
-    if "created" in passage.promises:
-        failures += ["%s: a file made" % op.line for op in operations
-                     if op.kind in CREATING or (op.kind == "open" and "creat" in op.flags)]
+    failures = ["%s: a file made" % op.line for op in operations
+                if op.kind in CREATING or (op.kind == "open" and "creat" in op.flags)]
     for name, size in sorted(sizes.items()):
         mine = [op for op in operations if (op.path or "/%s" % image) == "/" + name]
         failures += ["%s: %s" % (name, failure)
@@ -98,30 +93,25 @@ def check(run, image, sizes, operations, passage):
 
 
 def check_file(run, size, operations, passage):
-    failures = []
     reads = [op for op in operations if op.kind == "read"]
     writes = [op for op in operations if op.kind == "write"]
-    if "size" in passage.promises:
-        failures += ["%s changed its size" % op.line for op in operations
-                     if op.kind == "truncate" or (op.kind == "open" and "trunc" in op.flags)]
-    if "writes" in passage.promises:
-        # Due where the run ends repaired, or says the checksum was wrong.
-        repairing = run.status == 1 or run.lines[:1] == [model.WRONG]
-        if writes and not repairing:
-            failures.append("written, though no repair was due: %s" % writes[0].line)
-        elif len(writes) > 1:
-            failures.append("%d writes: %s" % (len(writes), "; ".join(op.line for op in writes)))
-        elif run.status == 1 and not writes:
-            failures.append("repaired without a write")
-        for op in writes[:1]:
-            if (op.offset, op.size) != (size - 1, 1):
-                failures.append("the write is of %s bytes at %s, not of 1 at %d: %s"
-                                % (op.size, op.offset, size - 1, op.line))
-            if reads and operations.index(op) < operations.index(reads[-1]):
-                failures.append("written before the last read: %s" % op.line)
-    if "reads" in passage.promises:
-        failures += check_reads(run, size, reads, platform_reads(reads, passage),
-                                passage.read_size)
+    failures = ["%s changed its size" % op.line for op in operations
+                if op.kind == "truncate" or (op.kind == "open" and "trunc" in op.flags)]
+    # A write is due where the run ends repaired, or says the checksum was wrong.
+    repairing = run.status == 1 or run.lines[:1] == [model.WRONG]
+    if writes and not repairing:
+        failures.append("written, though no repair was due: %s" % writes[0].line)
+    elif len(writes) > 1:
+        failures.append("%d writes: %s" % (len(writes), "; ".join(op.line for op in writes)))
+    elif run.status == 1 and not writes:
+        failures.append("repaired without a write")
+    for op in writes[:1]:
+        if (op.offset, op.size) != (size - 1, 1):
+            failures.append("the write is of %s bytes at %s, not of 1 at %d: %s"
+                            % (op.size, op.offset, size - 1, op.line))
+        if reads and operations.index(op) < operations.index(reads[-1]):
+            failures.append("written before the last read: %s" % op.line)
+    failures += check_reads(run, size, reads, platform_reads(reads, passage), passage.read_size)
     return failures
 
 
