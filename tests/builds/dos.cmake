@@ -3,7 +3,8 @@
 # The DOS build under DOSBox 0.74, and under DOSBox-X for what DOSBox 0.74
 # lacks (processors older than the 80386, long file names): the table (its
 # faults from a failing file system under DOSBox's C: and from a DOS whose
-# INT 21h fails), the differential test, the MZ header, the console, the
+# INT 21h fails), the differential test, a kill at each INT 21h call on the
+# image, the MZ header, the console, the
 # release archive, the FreeDOS package and firmware.
 set(quillfen_labels dos)
 if(NOT DOSBOX)
@@ -29,6 +30,10 @@ quillfen_add_cases(dos dosbox OPTIONS ${dosbox})
 quillfen_add_differential(dos dosbox OPTIONS ${dosbox})
 quillfen_add_cases(dos.dosbox-x dosbox-x OPTIONS ${dosbox_x} LABELS dosbox-x)
 quillfen_add_differential(dos.dosbox-x dosbox-x OPTIONS ${dosbox_x} LABELS dosbox-x)
+quillfen_python_test(dos.operation_kills checks.operation_kills --runner dosbox ${dosbox}
+  --work ${work} LABELS kills)
+quillfen_python_test(dos.dosbox-x.operation_kills checks.operation_kills --runner dosbox-x
+  ${dosbox_x} --work ${work} LABELS kills dosbox-x)
 quillfen_add_unsupported(dos dosbox dosbox-x)
 
 # Every exit status, 0 to 255, comes back through the DOS shell under each

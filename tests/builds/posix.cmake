@@ -3,8 +3,8 @@
 # Every Linux build, the host's own or one for another architecture, which
 # runs through its emulator: the table (its faults from a failing file
 # system, and from a preloaded library for the calls no file system sees),
-# the differential test, the console, kill safety, bad input and images past
-# 2 and 4 GiB.
+# the differential test, the console, a kill at each operation on the image
+# and at random moments, bad input and images past 2 and 4 GiB.
 
 # A build for another architecture is named after its preset (linux-arm64),
 # or after its triplet where no preset configured it; its programs run
@@ -40,6 +40,8 @@ quillfen_add_differential(${suite} posix OPTIONS ${posix})
 quillfen_python_test(${suite}.console checks.console --runner posix ${posix} --work ${work}
   LABELS console)
 quillfen_python_test(${suite}.bad_input checks.bad_input --runner posix ${posix} --work ${work})
+quillfen_python_test(${suite}.operation_kills checks.operation_kills --runner posix ${posix}
+  --work ${work} LABELS kills)
 quillfen_python_test(${suite}.kill_safety checks.kill_safety --runner posix ${posix}
   --work ${work} --kills 60 LABELS kills)
 quillfen_python_test(${suite}.large checks.large --runner posix ${posix} --work ${work}

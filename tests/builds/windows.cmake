@@ -2,7 +2,8 @@
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 # The Windows build, run by Wine in a prefix of this test run: the table
 # (share modes, command lines through cmd, standard output handles, faults
-# from a failing file system), the differential test, the import table,
+# from a failing file system), the differential test, a kill at each
+# operation on the image, the import table,
 # output redirected by cmd, the console, images past 2 and 4 GiB, the release
 # archive and firmware.
 set(quillfen_labels windows)
@@ -27,6 +28,8 @@ set(quillfen_fixtures wine)
 quillfen_add_cases(windows wine OPTIONS ${wine})
 quillfen_add_unsupported(windows wine)
 quillfen_add_differential(windows wine OPTIONS ${wine})
+quillfen_python_test(windows.operation_kills checks.operation_kills --runner wine ${wine}
+  --work ${work} LABELS kills)
 
 quillfen_add_release_archive(windows wine $<TARGET_FILE:quillfen> quillfen.exe OPTIONS ${wine})
 quillfen_python_test(windows.imports checks.imports --objdump ${CMAKE_OBJDUMP}

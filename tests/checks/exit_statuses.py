@@ -32,7 +32,8 @@ def exit_statuses(report, runner, directory):
     report.expect("statuses 0 to 255 read back as another: (status, read back)", wrong, [])
 
     files.write(os.path.join(directory, cases.IMG), cases.THREE_REPAIRED)
-    faults = runner.out("FAULTS.EXE")
+    # FAULTS.EXE LOG CALL EFFECT PROGRAM [ARGUMENT...]
+    faults = "%s %s" % (runner.out("FAULTS.EXE"), runner.out("CALLS.LOG"))
     program = runner.program_line(cases.Run([cases.IMG]))
     report.expect("FAULTS.EXE with arguments it cannot read, then with a fault on the write of "
                   "an image already correct: output and status of each",

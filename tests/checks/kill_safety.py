@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-"""Kill safety: a POSIX build is killed with SIGKILL at many moments while
-it checks a large image whose sum is not 0 (seeded random delays, spread
-over the time a whole run takes, and a little past it). After every kill
-the image is exactly as it was or exactly repaired, never anything else.
-A kill counts as landed only where the wait status says the process was
-killed; some must land mid-run, leaving the image as it was, and some runs
-must end first, repaired, so that both outcomes are seen.
+"""Kill safety, a smoke test: a POSIX build is killed with SIGKILL at
+random moments while it checks a large image whose sum is not 0 (seeded
+random delays, spread over the time a whole run takes, and a little past
+it). After every kill the image is exactly as it was or exactly repaired,
+never anything else, and a run that ended before its kill ended with status
+1, repaired. How the kills fell is printed; where they fall is chance. A kill
+aimed at each operation is checks/operation_kills.py.
 
   python3 -m checks.kill_safety RUNNER-OPTIONS --work DIR [--kills N]"""
 
@@ -64,11 +64,6 @@ def kill_safety(report, runner, kills, directory):
         "%s and %s: %d" % (how, state, count) for (how, state), count in sorted(seen.items()))))
     report.expect("no kill left the image damaged",
                   sum(count for (_, state), count in seen.items() if state == "damaged"), 0)
-    report.check("some kills landed mid-run, leaving the image as it was",
-                 seen.get(("killed", "unchanged"), 0) > 0, seen, "killed and unchanged: 1 or more")
-    report.check("some runs ended before the kill, repaired",
-                 seen.get(("ended with status 1", "repaired"), 0) > 0, seen,
-                 "ended with status 1 and repaired: 1 or more")
 
 
 def main():

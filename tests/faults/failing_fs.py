@@ -2,11 +2,13 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """A file system that passes a folder through and fails one file of it, the
-image, the way a disk, a USB stick or a network share can fail:
+image, the way a disk, a USB stick or a network share can fail; it can also
+log what is done to the files and hold the image's k-th operation:
 
-  failing_fs.py BACKING MOUNT IMAGE FAULT [VALUE]
+  failing_fs.py [--log LOG] [--hold K before|after] BACKING MOUNT IMAGE
+                [FAULT [VALUE]]
 
-FAULT is one of
+Without FAULT every file passes straight through. FAULT is one of
   read_error OFFSET   every read that reaches OFFSET or beyond fails with EIO
   early_end OFFSET    reads end at OFFSET, though the size says more
   short_reads COUNT   each read gives at most COUNT bytes
@@ -16,21 +18,40 @@ FAULT is one of
 Every other file, and the image outside its fault, passes straight through
 to BACKING. It ends with status 0 once it has made its fault at least once,
 and with 3 if it never did, so that a test cannot pass without it.
+
+--log appends a line to LOG for each operation on any file, as the kernel
+asks for it, once it has been answered, with the id of the process that
+asked in brackets at its end (faults/__init__.py reads them):
+  open "PATH" FLAGS -> 0        FLAGS: the access mode and the other flags
+  read "PATH" OFFSET SIZE -> N  N: the bytes given, or the error's name
+  write "PATH" OFFSET SIZE -> N
+  truncate "PATH" LENGTH -> 0   any change of a file's size but a write
+  create "PATH" -> 0            and mknod, mkdir, unlink, rmdir, rename (to
+                                "NEW"), chmod, chown, utimens, link, symlink
+  fsync "PATH" -> 0, flush "PATH" -> 0, release "PATH" -> 0
+
+--hold K WHEN holds the image's K-th logged operation, before it is made or
+once it is made and before it is answered: it prints "held K OPERATION PID"
+(PID: the process that asked) and waits for a line on standard input. An
+operation held before it is made is then answered EINTR and not made, as if
+the machine had stopped there; one held after is answered as it was made.
+
 Mounted with direct_io, so that each read or write of a program
 reaches this file system as the program made it; runs in the foreground
 until it is unmounted (fusermount3 -u MOUNT) or killed. It needs Debian's
 python3-fusepy, for Debian's own python3."""
 
+import argparse
 import errno
 import os
 import sys
 
 try:
-    from fusepy import FUSE, FuseOSError, Operations
+    from fusepy import FUSE, FuseOSError, Operations, fuse_get_context
 except ImportError:
     # The tests take the fault words from here with whichever python3 runs
     # them; only the file system itself, run by Debian's, needs fusepy.
-    FUSE = FuseOSError = None
+    FUSE = FuseOSError = fuse_get_context = None
     Operations = object
 
 # The faults it makes, as the table of cases and the runners name them.
@@ -38,9 +59,24 @@ READ_ERROR, EARLY_END, SHORT_READS = "read_error", "early_end", "short_reads"
 WRITE_ERROR, WRITE_ZERO = "write_error", "write_zero"
 FAULTS = frozenset({READ_ERROR, EARLY_END, SHORT_READS, WRITE_ERROR, WRITE_ZERO})
 
+# The operations a log shows, with the fields after the path that each is
+# given (None: none).
+LOGGED = {"open": "flags", "read": "size offset", "write": "data offset",
+          "truncate": "length", "create": None, "mknod": None, "mkdir": None,
+          "unlink": None, "rmdir": None, "rename": "new", "chmod": None, "chown": None,
+          "utimens": None, "link": "source", "symlink": "source", "fsync": None,
+          "flush": None, "release": None}
+# The open flags a log names; the access mode is always named.
+ACCESS = {os.O_RDONLY: "rdonly", os.O_WRONLY: "wronly", os.O_RDWR: "rdwr"}
+FLAGS = {name.lower(): getattr(os, "O_" + name) for name in (
+    "APPEND", "CREAT", "EXCL", "TRUNC", "SYNC", "DSYNC", "DIRECT", "NOATIME", "NONBLOCK")}
+
 
 def arguments(fault):
-    """FAULT [VALUE] of its command line for a fault of the table."""
+    """FAULT [VALUE] of its command line for a fault of the table; none
+    for no fault (everything passes through)."""
+    if fault is None:
+        return []
     if fault.kind == WRITE_ERROR:
         return [fault.kind, fault.error]
     if fault.kind == WRITE_ZERO:
@@ -53,13 +89,80 @@ def fields(status, names):
     return {name: getattr(status, name) for name in names.split()}
 
 
+def flag_words(flags):
+    words = [ACCESS.get(flags & os.O_ACCMODE, "access%d" % (flags & os.O_ACCMODE))]
+    words += [name for name, bit in FLAGS.items() if flags & bit]
+    return "|".join(words)
+
+
+def log_fields(operation, path, arguments):
+    """An operation's line in the log, but its result."""
+    fields = [operation, '"%s"' % path]
+    names = (LOGGED[operation] or "").split()
+    values = dict(zip(names, arguments))
+    if operation == "open":
+        fields.append(flag_words(values["flags"]))
+    elif operation == "read":
+        fields += [values["offset"], values["size"]]
+    elif operation == "write":
+        fields += [values["offset"], len(values["data"])]
+    else:
+        fields += ['"%s"' % values[name] if name in ("new", "source") else values[name]
+                   for name in names]
+    return " ".join(str(field) for field in fields)
+
+
 class FailingFS(Operations):
-    def __init__(self, backing, image, fault, value):
+    def __init__(self, backing, image, fault, value, log=None, hold=None):
         self.backing = backing
         self.image = "/" + image
         self.fault = fault
         self.value = value
         self.made = 0
+        self.log = log      # an open file, or None
+        self.hold = hold    # (K, "before" or "after"), or None
+        self.counted = 0    # the image's operations so far
+
+    def __call__(self, operation, path=None, *arguments):
+        """Every operation that fusepy hands on comes here: those of LOGGED
+        are logged once answered, and the image's K-th is held."""
+        if operation not in LOGGED:
+            return super().__call__(operation, path, *arguments)
+        held = None
+        if path == self.image:
+            self.counted += 1
+            if self.hold and self.hold[0] == self.counted:
+                held = self.hold[1]
+        line = log_fields(operation, path, arguments)
+        if held == "before":
+            self.wait(operation)
+            # A release is made all the same: it closes this file system's
+            # own descriptor, and changes nothing of the image.
+            if operation != "release":
+                self.write_log(line + " -> EINTR, held and not made")
+                raise FuseOSError(errno.EINTR)
+        try:
+            result = super().__call__(operation, path, *arguments)
+        except OSError as error:
+            self.write_log("%s -> %s" % (line, errno.errorcode.get(error.errno, error.errno)))
+            if held == "after":
+                self.wait(operation)
+            raise
+        given = len(result) if operation == "read" else result if operation == "write" else 0
+        self.write_log("%s -> %s" % (line, given))
+        if held == "after":
+            self.wait(operation)
+        return result
+
+    def write_log(self, line):
+        if self.log is not None:
+            self.log.write("%s (%d)\n" % (line, fuse_get_context()[2]))
+            self.log.flush()
+
+    def wait(self, operation):
+        """Holds the operation until a line comes on standard input."""
+        print("held %d %s %d" % (self.counted, operation, fuse_get_context()[2]), flush=True)
+        sys.stdin.readline()
 
     def real(self, path):
         return os.path.join(self.backing, path.lstrip("/"))
@@ -140,14 +243,31 @@ class FailingFS(Operations):
 
 
 def main():
-    backing, mount, image, fault = sys.argv[1:5]
-    value = sys.argv[5] if len(sys.argv) > 5 else None
-    if fault == WRITE_ERROR:
+    options = argparse.ArgumentParser(description=__doc__,
+                                      formatter_class=argparse.RawDescriptionHelpFormatter)
+    options.add_argument("--log")
+    options.add_argument("--hold", nargs=2, metavar=("K", "WHEN"))
+    options.add_argument("backing")
+    options.add_argument("mount")
+    options.add_argument("image")
+    options.add_argument("fault", nargs="?")
+    options.add_argument("value", nargs="?")
+    options = options.parse_args()
+    value = options.value
+    if options.fault == WRITE_ERROR:
         value = getattr(errno, value)
     elif value is not None:
         value = int(value)
-    operations = FailingFS(os.path.abspath(backing), image, fault, value)
-    FUSE(operations, mount, foreground=True, direct_io=True, nothreads=True)
+    hold = None
+    if options.hold:
+        assert options.hold[1] in ("before", "after"), options.hold
+        hold = (int(options.hold[0]), options.hold[1])
+    log = open(options.log, "a") if options.log else None
+    operations = FailingFS(os.path.abspath(options.backing), options.image, options.fault,
+                           value, log, hold)
+    FUSE(operations, options.mount, foreground=True, direct_io=True, nothreads=True)
+    if options.fault is None:
+        return 0
     print("faults made: %d" % operations.made)
     return 0 if operations.made else 3
 

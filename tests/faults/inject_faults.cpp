@@ -6,11 +6,24 @@
 // system sees, those from the origin that QUILLFEN_FAULT gives as lseek
 // numbers it: 0 (SEEK_SET), 1 (SEEK_CUR) or 2 (SEEK_END). A fault that was
 // named but never made ends the process with status 99, so that a test
-// cannot pass without it.
+// cannot pass without it. Where QUILLFEN_LOG names a file, each such move is
+// added to it as a line, "lseek DESCRIPTOR ORIGIN OFFSET -> RESULT" (ORIGIN
+// set, cur or end; RESULT the new position or EIO), in its place among the
+// lines that the file system below logs there.
+//
+// Where no file system can log (no FUSE mount for an ordinary user), and
+// QUILLFEN_LOG_CALLS is set as well, the library logs the program's own
+// calls on its files in the file system's words (faults/failing_fs.py):
+// open (open64, openat, creat) with its flags, read and write with the
+// offset they start at, ftruncate, fsync and close, each once it returned.
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -36,6 +49,108 @@ template <typename Function> Function next(const char *name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// Opened and closed for each line, so that the program never sees a
+// descriptor of the log's; by the C library's own calls, not the ones here.
+void add_line(const char *line, int length)
+{
+    static auto real_open = next<int (*)(const char *, int, ...)>("open");
+    static auto real_write = next<ssize_t (*)(int, const void *, size_t)>("write");
+    static auto real_close = next<int (*)(int)>("close");
+    int out = real_open(getenv("QUILLFEN_LOG"), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (out >= 0) {
+        if (real_write(out, line, static_cast<size_t>(length)) != length)
+            length = 0;
+        real_close(out);
+    }
+}
+
+// errno is the program's again afterwards.
+void log_move(int descriptor, long long offset, int origin, long long result)
+{
+    static const char *const origins[] = {"set", "cur", "end"};
+    const char *log = getenv("QUILLFEN_LOG");
+    if (log == nullptr || descriptor <= 2)
+        return;
+    int saved = errno;
+    char line[128];
+    int length = result < 0 ? snprintf(line, sizeof line, "lseek %d %s %lld -> EIO\n", descriptor,
+                                       origin >= 0 && origin <= 2 ? origins[origin] : "?", offset)
+                            : snprintf(line, sizeof line, "lseek %d %s %lld -> %lld\n",
+                                       descriptor, origin >= 0 && origin <= 2 ? origins[origin] : "?",
+                                       offset, result);
+    add_line(line, length);
+    errno = saved;
+}
+
+// The files the program opened, by descriptor, for the lines of its calls.
+const int most_files = 64;
+char *paths[most_files];
+
+bool logs_calls() { return getenv("QUILLFEN_LOG") != nullptr && getenv("QUILLFEN_LOG_CALLS"); }
+
+const char *path_of(int descriptor)
+{
+    return descriptor >= 0 && descriptor < most_files ? paths[descriptor] : nullptr;
+}
+
+void name_file(int descriptor, const char *path)
+{
+    if (descriptor >= 0 && descriptor < most_files) {
+        free(paths[descriptor]);
+        paths[descriptor] = path != nullptr ? strdup(path) : nullptr;
+    }
+}
+
+// One call's line: WHAT (the operation and its fields, the path first),
+// then its result, or the name of its error.
+void log_call(const char *what, long long result, int error)
+{
+    char line[600];
+    int length = result < 0 ? snprintf(line, sizeof line, "%s -> %s\n", what, strerrorname_np(error))
+                            : snprintf(line, sizeof line, "%s -> %lld\n", what, result);
+    if (length > 0 && length < static_cast<int>(sizeof line))
+        add_line(line, length);
+}
+
+void log_open(const char *path, int flags, int descriptor, bool creates)
+{
+    if (!logs_calls())
+        return;
+    int saved = errno;
+    static const char *const access[] = {"rdonly", "wronly", "rdwr", "access3"};
+    char what[520];
+    snprintf(what, sizeof what, "%s \"%s\" %s%s%s%s%s", creates ? "create" : "open", path,
+             access[flags & O_ACCMODE], flags & O_APPEND ? "|append" : "",
+             flags & O_CREAT ? "|creat" : "", flags & O_EXCL ? "|excl" : "",
+             flags & O_TRUNC ? "|trunc" : "");
+    log_call(what, descriptor, saved);
+    name_file(descriptor, path);
+    errno = saved;
+}
+
+// A read or write, from OFFSET, where the descriptor is one of the program's files.
+void log_transfer(const char *kind, int descriptor, long long offset, size_t size, ssize_t result)
+{
+    if (!logs_calls() || path_of(descriptor) == nullptr)
+        return;
+    int saved = errno;
+    char what[560];
+    snprintf(what, sizeof what, "%s \"%s\" %lld %zu", kind, path_of(descriptor), offset, size);
+    log_call(what, result, saved);
+    errno = saved;
+}
+
+void log_other(const char *kind, int descriptor, const char *fields, long long result)
+{
+    if (!logs_calls() || path_of(descriptor) == nullptr)
+        return;
+    int saved = errno;
+    char what[560];
+    snprintf(what, sizeof what, "%s \"%s\"%s", kind, path_of(descriptor), fields);
+    log_call(what, result, saved);
+    errno = saved;
+}
+
 __attribute__((destructor)) void check_made()
 {
     if (fault() != nullptr && !made)
@@ -49,11 +164,152 @@ __attribute__((destructor)) void check_made()
 extern "C" off_t lseek(int descriptor, off_t offset, int origin)
 {
     static auto real = next<off_t (*)(int, off_t, int)>("lseek");
-    return fails(descriptor, origin) ? -1 : real(descriptor, offset, origin);
+    off_t result = fails(descriptor, origin) ? -1 : real(descriptor, offset, origin);
+    log_move(descriptor, offset, origin, result);
+    return result;
 }
 
 extern "C" off64_t lseek64(int descriptor, off64_t offset, int origin)
 {
     static auto real = next<off64_t (*)(int, off64_t, int)>("lseek64");
-    return fails(descriptor, origin) ? -1 : real(descriptor, offset, origin);
+    off64_t result = fails(descriptor, origin) ? -1 : real(descriptor, offset, origin);
+    log_move(descriptor, offset, origin, result);
+    return result;
+}
+
+// The program's own calls, logged where QUILLFEN_LOG_CALLS asks for them.
+// A mode comes only with O_CREAT or O_TMPFILE.
+
+extern "C" int open(const char *path, int flags, ...)
+{
+    static auto real = next<int (*)(const char *, int, ...)>("open");
+    va_list rest;
+    va_start(rest, flags);
+    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    int descriptor = real(path, flags, mode);
+    log_open(path, flags, descriptor, false);
+    return descriptor;
+}
+
+extern "C" int open64(const char *path, int flags, ...)
+{
+    static auto real = next<int (*)(const char *, int, ...)>("open64");
+    va_list rest;
+    va_start(rest, flags);
+    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    int descriptor = real(path, flags, mode);
+    log_open(path, flags, descriptor, false);
+    return descriptor;
+}
+
+extern "C" int openat(int directory, const char *path, int flags, ...)
+{
+    static auto real = next<int (*)(int, const char *, int, ...)>("openat");
+    va_list rest;
+    va_start(rest, flags);
+    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    int descriptor = real(directory, path, flags, mode);
+    log_open(path, flags, descriptor, false);
+    return descriptor;
+}
+
+extern "C" int creat(const char *path, mode_t mode)
+{
+    static auto real = next<int (*)(const char *, mode_t)>("creat");
+    int descriptor = real(path, mode);
+    log_open(path, O_WRONLY | O_CREAT | O_TRUNC, descriptor, true);
+    return descriptor;
+}
+
+// Where the call starts: the position before it, asked of the real lseek.
+long long position(int descriptor)
+{
+    static auto real = next<off64_t (*)(int, off64_t, int)>("lseek64");
+    return path_of(descriptor) != nullptr && logs_calls() ? real(descriptor, 0, SEEK_CUR) : -1;
+}
+
+extern "C" ssize_t read(int descriptor, void *buffer, size_t size)
+{
+    static auto real = next<ssize_t (*)(int, void *, size_t)>("read");
+    long long at = position(descriptor);
+    ssize_t result = real(descriptor, buffer, size);
+    log_transfer("read", descriptor, at, size, result);
+    return result;
+}
+
+extern "C" ssize_t write(int descriptor, const void *buffer, size_t size)
+{
+    static auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
+    long long at = position(descriptor);
+    ssize_t result = real(descriptor, buffer, size);
+    log_transfer("write", descriptor, at, size, result);
+    return result;
+}
+
+extern "C" int ftruncate(int descriptor, off_t length)
+{
+    static auto real = next<int (*)(int, off_t)>("ftruncate");
+    int result = real(descriptor, length);
+    char fields[32];
+    snprintf(fields, sizeof fields, " %lld", static_cast<long long>(length));
+    log_other("truncate", descriptor, fields, result);
+    return result;
+}
+
+extern "C" int ftruncate64(int descriptor, off64_t length)
+{
+    static auto real = next<int (*)(int, off64_t)>("ftruncate64");
+    int result = real(descriptor, length);
+    char fields[32];
+    snprintf(fields, sizeof fields, " %lld", static_cast<long long>(length));
+    log_other("truncate", descriptor, fields, result);
+    return result;
+}
+
+extern "C" int fsync(int descriptor)
+{
+    static auto real = next<int (*)(int)>("fsync");
+    int result = real(descriptor);
+    log_other("fsync", descriptor, "", result);
+    return result;
+}
+
+extern "C" int close(int descriptor)
+{
+    static auto real = next<int (*)(int)>("close");
+    log_other("release", descriptor, "", 0);
+    int result = real(descriptor);
+    name_file(descriptor, nullptr);
+    return result;
+}
+
+// A descriptor that F_DUPFD makes names the same file; the program moves
+// the image above standard error so.
+extern "C" int fcntl64(int descriptor, int command, ...)
+{
+    static auto real = next<int (*)(int, int, ...)>("fcntl64");
+    va_list rest;
+    va_start(rest, command);
+    long argument = va_arg(rest, long);
+    va_end(rest);
+    int result = real(descriptor, command, argument);
+    if ((command == F_DUPFD || command == F_DUPFD_CLOEXEC) && result >= 0 && logs_calls())
+        name_file(result, path_of(descriptor));
+    return result;
+}
+
+extern "C" int fcntl(int descriptor, int command, ...)
+{
+    static auto real = next<int (*)(int, int, ...)>("fcntl");
+    va_list rest;
+    va_start(rest, command);
+    long argument = va_arg(rest, long);
+    va_end(rest);
+    int result = real(descriptor, command, argument);
+    if ((command == F_DUPFD || command == F_DUPFD_CLOEXEC) && result >= 0 && logs_calls())
+        name_file(result, path_of(descriptor));
+    return result;
 }

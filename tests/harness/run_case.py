@@ -4,7 +4,11 @@
 """Runs a case of the table through a runner and checks everything it
 promises: the exact bytes of standard output, the exit status, the bytes of
 every file afterwards, that nothing is written unless the image is repaired,
-and that nothing is ever created.
+and that nothing is ever created; and, from the log of each layer below the
+program that the runner has (harness/operations.py), what was done to the
+files: nothing created, no size changed, one write of the last byte and only
+for a repair, the image read front to back in 512-byte requests. Each run's
+log is printed, shortened.
 
   run_case.py --case NAME [--mechanism M] RUNNER-OPTIONS --work DIR
   run_case.py --all RUNNER-OPTIONS --work DIR   every case the runner
@@ -17,7 +21,7 @@ import tempfile
 
 import cases
 import runners
-from harness import files
+from harness import files, operations
 from harness.report import Missing, runner_parser, skip, skips_allowed
 
 
@@ -57,11 +61,45 @@ def check_run(label, run, runner, stdout, status, before, after, failures):
             check_repair(content, after[name][0], failures, "%s: %s" % (label, name))
 
 
+def image_of(case, run):
+    """The file that a run's operations by handle alone are on: the one it
+    names, or a case's only file."""
+    if run.args:
+        return run.args[0]
+    names = [name for name, content in case.files.items() if content is not cases.DIRECTORY]
+    return names[0] if len(names) == 1 else None
+
+
+def check_logs(label, case, run, passages, logs, before, failures):
+    sizes = {name: len(content) for name, (content, mtime) in before.items()
+             if mtime is not None}
+    for layer, logged in sorted(logs.items()):
+        print("%s, the %s's log:" % (label, layer))
+        for line in operations.shortened(logged) or ["(nothing)"]:
+            print("  " + line)
+        for failure in operations.check(run, image_of(case, run), sizes, logged,
+                                        passages[layer]):
+            failures.append("%s, the %s's log: %s" % (label, layer, failure))
+
+
+def run_logged(runner, directory, run, mechanism, case, lacking):
+    """(stdout, status, logs) of one run; without logs, and the reason added
+    to LACKING, where the runner's layers cannot log here."""
+    if not runner.logs_for(case):
+        return runner.run(directory, run, mechanism) + ({},)
+    try:
+        return runner.run_logged(directory, run, mechanism)
+    except Missing as missing:
+        lacking.append(str(missing))
+        return runner.run(directory, run, mechanism) + ({},)
+
+
 def run_case(case, runner, mechanism, work):
     """The failures of one case, and the directory it ran in; Missing where
-    the environment cannot give the case what it needs."""
+    the environment cannot give the case what it needs (a case that ran,
+    but without its logs, says so once it has passed everything else)."""
     directory = tempfile.mkdtemp(prefix=case.name + "-", dir=work)
-    failures = []
+    failures, lacking = [], []
     try:
         files.lay_out(directory, case.files)
         for name in case.readonly:
@@ -69,9 +107,12 @@ def run_case(case, runner, mechanism, work):
         try:
             for number, run in enumerate(case.runs, 1):
                 before = files.snapshot(directory)
-                stdout, status = runner.run(directory, run, mechanism)
+                stdout, status, logs = run_logged(runner, directory, run, mechanism, case,
+                                                  lacking)
                 check_run("run %d" % number, run, runner, stdout, status, before,
                           files.snapshot(directory), failures)
+                check_logs("run %d" % number, case, run, runner.logs_for(case), logs, before,
+                           failures)
         finally:
             for name in case.readonly:
                 files.make_writable(os.path.join(directory, name))
@@ -85,6 +126,8 @@ def run_case(case, runner, mechanism, work):
     finally:
         if not failures:
             shutil.rmtree(directory, ignore_errors=True)
+    if lacking and not failures:
+        raise Missing("all else passed, but without the operation log: " + lacking[0])
     return failures, directory
 
 

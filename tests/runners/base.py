@@ -5,7 +5,10 @@ for one run of a case or for a batch of runs, and gives back the bytes of
 standard output and the exit status of each. It knows the newline the build
 writes, so it builds the output a run must print, and it says which needs of
 a case it can realise (CAN) and by which mechanism it makes each fault
-(FAULTS); a case it cannot realise is not registered for it.
+(FAULTS); a case it cannot realise is not registered for it. It says what of
+the program's operations reaches each layer below that logs them (LOGS),
+runs a case with those logs (run_logged), and runs it held at one
+operation, for a kill (hold).
 
 Every runner also has the build's own shell (sh, cmd, COMMAND.COM), for the
 checks that need more than the program alone: run_shell runs lines of it as
@@ -25,6 +28,7 @@ import time
 
 import faults
 from harness import model
+from harness.operations import Passage
 
 TIMEOUT = 120  # seconds for one start of a program, emulator start included
 COLUMNS, ROWS = 80, 25  # a console as DOS's text screen has it
@@ -36,6 +40,10 @@ class Runner:
     POSITION_BITS = None  # the width of the build's file positions
     CAN = frozenset()  # the needs (Run.needs, Case.needs) realised as they stand
     FAULTS = {}        # mechanism -> the fault kinds it realises
+    # The layers whose logs its runs have, and what reaches each (Passage);
+    # for the host and Wine, the failing file system in pass-through.
+    LOGS = {faults.FILE_SYSTEM_LOG: Passage()}
+    HOLDS = faults.FILE_SYSTEM_LOG  # the layer that holds an operation, for a kill
     SCRIPT = None      # the name of the shell's script in its scratch folder
 
     def __init__(self, options, case=None):
@@ -59,6 +67,11 @@ class Runner:
             return []
         return cls.fault_mechanisms(case.fault, case) if case.fault else [None]
 
+    @classmethod
+    def logs_for(cls, case):
+        """The layers, of LOGS, whose logs a run of the case has."""
+        return dict(cls.LOGS)
+
     def expected_output(self, lines, banner=True):
         """The exact bytes of a run that prints these lines."""
         return b"".join(text.encode() + self.newline
@@ -79,8 +92,48 @@ class Runner:
         from the file system is made on a mount of the directory."""
         if mechanism == "fuse":
             with faults.failing_mount(directory, run.args[0], run.fault, self.fuse_python) as mount:
-                return self.start(mount, run, None)
+                return self.start(mount.path, run, None)
         return self.start(directory, run, mechanism)
+
+    def run_logged(self, directory, run, mechanism=None):
+        """(stdout, status, {layer: [Operation]}) of one run, on the failing
+        file system (in pass-through, or with the case's fault), with its log
+        and, where the runner gives one, the preloaded library's."""
+        fault = run.fault if mechanism == "fuse" else None
+        with faults.logging_mount(directory, image_of(run), fault, self.fuse_python) as (
+                mount, logged):
+            stdout, status = self.start(mount.path, run, None if fault else mechanism, mount.log)
+        return stdout, status, {faults.FILE_SYSTEM_LOG: logged}
+
+    @contextlib.contextmanager
+    def hold(self, directory, run, operation, when):
+        """Starts one run whose OPERATION-th operation on the image the
+        failing file system holds, WHEN "before" it is made or "after";
+        gives the hold (process: what a kill is aimed at; wait_held();
+        release()), and ends the run afterwards."""
+        with faults.failing_mount(directory, run.args[0], None, self.fuse_python,
+                                  hold=(operation, when)) as mount:
+            process = self.spawn(mount.path, run)
+            try:
+                yield FileSystemHold(process, mount)
+            finally:
+                if process.poll() is None:
+                    mount.release()
+                    process.kill()
+                process.wait()
+
+    def check_hold(self):
+        """Missing where no operation can be held here."""
+        faults.check_fuse()
+
+    def held_operations(self, logs, image):
+        """The operations that a hold counts, from a run's logs: those of the
+        file system on the image."""
+        return [op for op in logs[self.HOLDS] if op.path == "/" + image]
+
+    def spawn(self, directory, run):
+        """The program started for one run of plain arguments, not waited for."""
+        raise NotImplementedError
 
     def run_batch(self, directory, runs):
         """[(stdout, status)] for each run (model.Run), in the directory."""
@@ -91,7 +144,9 @@ class Runner:
         can name: through its emulator, where it has one."""
         return self.emulator + [self.program]
 
-    def start(self, directory, run, mechanism):
+    def start(self, directory, run, mechanism, log=None):
+        """(stdout, status) of one run; LOG: where the preloaded library,
+        if the runner has one, adds its lines to the file system's."""
         raise NotImplementedError
 
     # The lines of a script of the build's shell.
@@ -143,13 +198,17 @@ class Runner:
     def run_commands(self, directory, lines, tools=()):
         """Runs each line with its standard output to a file of its own, in
         one script; (stdout bytes, status) for each."""
+        return self.run_commands_and_files(directory, lines, tools)[0]
+
+    def run_commands_and_files(self, directory, lines, tools=()):
+        """run_commands' results, and every file the script left, as run_shell gives them."""
         text = []
         for number, line in enumerate(lines):
             text.append(self.redirected(line, "R%d.OUT" % number))
             text += self.status_lines("R%d.ST" % number)
         found = self.run_shell(directory, text, tools, TIMEOUT * max(1, len(lines) // 10))
         return [(found["R%d.OUT" % number], self.read_status(found, "R%d.ST" % number))
-                for number in range(len(lines))]
+                for number in range(len(lines))], found
 
     def screen(self, directory, lines, tools=()):
         """Runs the lines as run_shell does, but on a console of COLUMNS by
@@ -221,6 +280,33 @@ def terminal_rows(command, directory, env, ended):
                            % (TIMEOUT, shown))
     rows = [row.rstrip() for row in shown.split("\n")][:ROWS]
     return rows + [""] * (ROWS - len(rows))
+
+
+class FileSystemHold:
+    """A run that the failing file system holds at one operation."""
+
+    def __init__(self, process, mount):
+        self.process = process
+        self.mount = mount
+
+    def wait_held(self, timeout):
+        """The file system's "held ..." line once it holds the operation;
+        None if the program ended first."""
+        return self.mount.wait_held(self.process, timeout)
+
+    def release(self):
+        self.mount.release()
+
+    @staticmethod
+    def asker(said):
+        """The id of the process that asked for the held operation."""
+        return int(said.split()[-1])
+
+
+def image_of(run):
+    """The name of the file a run names first, as a layer below takes its
+    image; "-" where it names none."""
+    return run.args[0] if run.args else "-"
 
 
 def read_files(directory):

@@ -3,14 +3,19 @@
 """What the DOS runners share: the shell is COMMAND.COM, the case's
 directory is C:, and the program, its helpers and the batch file that runs
 them are on D:, the script's scratch folder. Each emulator says how it
-starts (start_session)."""
+starts (spawn_session). A case's run goes through FAULTS.EXE, which logs
+the program's INT 21h calls on the image to D:\\CALLS.LOG, and makes the
+case's fault or holds one call."""
 
+import contextlib
 import os
 import shutil
+import time
 
 import faults
 from faults import failing_fs
 from faults.failing_fs import EARLY_END, READ_ERROR, SHORT_READS, WRITE_ERROR, WRITE_ZERO
+from harness.operations import Passage
 from runners.base import Runner, write_batch
 
 PROGRAM = "D:\\QUILLF16.EXE"
@@ -19,6 +24,9 @@ CLOSED = {"stdout-closed": "1", "stdout-stderr-closed": "12", "all-closed": "012
 # DOS error codes FAULTS.EXE gives for a failed call.
 READ_FAULT, WRITE_FAULT, NO_SPACE, SEEK_ERROR = 30, 29, 39, 25
 BLOCK = 512  # the tool's read size
+LOG = "CALLS.LOG"  # FAULTS.EXE's log, on D:
+HELD = "HELD"      # made on D: by FAULTS.EXE when it holds a call
+INT21 = "INT 21h"
 
 
 def record_status(name):
@@ -77,19 +85,64 @@ class DosRunner(Runner):
     POSITION_BITS = 32  # DX:AX
     INT21_FAULTS = failing_fs.FAULTS | frozenset(faults.SEEK_ORIGINS)
     SCRIPT = "RUN.BAT"
+    # The hook sees each call as the program makes it.
+    LOGS = {INT21: Passage(BLOCK)}
+    HOLDS = INT21
 
-    def start(self, directory, run, mechanism):
+    @classmethod
+    def logs_for(cls, case):
+        # FAULTS.EXE, like the program, needs an 80386.
+        return {} if case.processor else dict(cls.LOGS)
+
+    def command(self, directory, run, mechanism, logged=False, hold=None):
+        """The batch line of one run, and the helpers it needs on D:. A run
+        with a fault from DOS, a log or a hold goes through FAULTS.EXE."""
+        command, tools = self.program_line(run), []
         if run.streams:
             # A parent that has closed standard handles runs the program.
-            command = "%s %s %s" % (self.out("NOSTDOUT.EXE"), CLOSED[run.streams],
-                                    self.program_line(run))
-            return self.run_commands(directory, [command], [self.helper("nostdout.exe")])[0]
+            command = "%s %s %s" % (self.out("NOSTDOUT.EXE"), CLOSED[run.streams], command)
+            tools.append(self.helper("nostdout.exe"))
         if mechanism == "int21":
             size = os.path.getsize(os.path.join(directory, run.args[0]))
-            command = "%s %s %s" % (self.out("FAULTS.EXE"), " ".join(int21_fault(run.fault, size)),
-                                    self.program_line(run))
-            return self.run_commands(directory, [command], [self.helper("faults.exe")])[0]
-        return self.run_batch(directory, [run])[0]
+            call = int21_fault(run.fault, size)
+        elif hold:
+            call = ["H%d" % hold[0], {"before": "B", "after": "A"}[hold[1]]]
+        elif logged:
+            call = ["-", "-"]
+        else:
+            return command, tools
+        tools.append(self.helper("faults.exe"))
+        return "%s %s %s %s" % (self.out("FAULTS.EXE"), self.out(LOG), " ".join(call),
+                                command), tools
+
+    def start(self, directory, run, mechanism, log=None):
+        command, tools = self.command(directory, run, mechanism)
+        return self.run_commands(directory, [command], tools)[0]
+
+    def run_logged(self, directory, run, mechanism=None):
+        command, tools = self.command(directory, run, mechanism, logged=True)
+        (result,), found = self.run_commands_and_files(directory, [command], tools)
+        return result + ({INT21: faults.read_dos_log(found[LOG].decode())},)
+
+    def check_hold(self):
+        """FAULTS.EXE holds a call on every machine."""
+
+    def held_operations(self, logs, image):
+        return logs[INT21]
+
+    @contextlib.contextmanager
+    def hold(self, directory, run, operation, when):
+        command, tools = self.command(directory, run, None, hold=(operation, when))
+        with self.scratch(directory, tools) as scratch:
+            self.write_script(scratch, [self.redirected(command, "R0.OUT")]
+                              + self.status_lines("R0.ST"))
+            process = self.spawn_session(directory, scratch)
+            try:
+                yield DosHold(process, os.path.join(scratch, HELD))
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                process.wait()
 
     def run_batch(self, directory, runs):
         return self.run_commands(directory, [self.program_line(run) for run in runs])
@@ -129,5 +182,49 @@ class DosRunner(Runner):
 
     def start_session(self, directory, scratch, timeout):
         """Runs D:\\RUN.BAT with the directory as C: and the scratch folder
-        as D:, within the time limit."""
+        as D:, within the time limit: on it, the emulator is killed by its
+        process id."""
+        process = self.spawn_session(directory, scratch)
+        try:
+            output = process.communicate(timeout=timeout)[0]
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        if process.returncode != 0:
+            raise RuntimeError("the emulator failed (status %d):\n%s" % (
+                process.returncode, (output or b"").decode(errors="replace")[-3000:]))
+
+    def spawn_session(self, directory, scratch):
+        """The emulator's process running D:\\RUN.BAT with the directory as
+        C: and the scratch folder as D:, not waited for."""
         raise NotImplementedError
+
+
+class DosHold:
+    """A run of the emulator whose program FAULTS.EXE holds at one call:
+    the process to kill is the emulator, the analogue of a power cut."""
+
+    def __init__(self, process, marker):
+        self.process = process
+        self.marker = marker
+
+    def wait_held(self, timeout):
+        """"held" once FAULTS.EXE holds the call; None if the emulator ended
+        first."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(self.marker):
+                return "held (%s made)" % HELD
+            if self.process.poll() is not None:
+                return None
+            time.sleep(0.02)
+        raise RuntimeError("FAULTS.EXE held nothing in %d s" % timeout)
+
+    def release(self):
+        """Nothing to release: the machine is gone."""
+
+    @staticmethod
+    def asker(said):
+        """No process of the host's waits for the call: DOS runs it."""
+        return None

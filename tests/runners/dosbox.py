@@ -8,22 +8,28 @@ place that starts DOSBox:
   dosbox.py DOSBOX PROGRAM [ARGUMENT...]   runs a DOS program with the current
                                            directory as C:, prints its standard
                                            output, ends with its exit status
-  dosbox.py DOSBOX --session C D SECONDS   runs D:\\RUN.BAT with the host
+  dosbox.py DOSBOX --session C D           runs D:\\RUN.BAT with the host
                                            directories C and D as C: and D:,
-                                           stopping DOSBox after SECONDS
-The runner starts its sessions through the second form."""
+                                           as DOSBox itself (it execs it)
+The runner starts its sessions through the second form, so that the
+process it stops at its time limit, or kills, is DOSBox."""
 
 import argparse
 import os
+import subprocess
 import sys
 
 if __name__ == "__main__":
     sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from faults import failing_fs  # noqa: E402
+import faults  # noqa: E402
+from faults import FILE_SYSTEM_LOG, failing_fs  # noqa: E402
 from harness.model import Run  # noqa: E402
-from runners.base import run_process  # noqa: E402
+from harness.operations import Passage  # noqa: E402
+from runners.base import image_of  # noqa: E402
 from runners.dos import DosRunner  # noqa: E402
+
+STDIO_BUFFER = 4096  # glibc's, for a file whose st_blksize is 4096
 
 CONFIG = """\
 [sdl]
@@ -76,6 +82,13 @@ class DosboxRunner(DosRunner):
     FAULTS = {"fuse": {failing_fs.READ_ERROR, failing_fs.EARLY_END, failing_fs.SHORT_READS},
               "int21": DosRunner.INT21_FAULTS}
 
+    # Under C:, DOSBox reads the host file through its C library's stdio:
+    # the file system sees requests of the buffer's size (4096), and, as the
+    # program moves its pointer once the reads have ended, the buffer filled
+    # again from the start of its block to the new position; the one write
+    # reaches it as the program made it, when DOS closes the file.
+    LOGS = dict(DosRunner.LOGS, **{FILE_SYSTEM_LOG: Passage(STDIO_BUFFER, refills=STDIO_BUFFER)})
+
     @classmethod
     def fault_mechanisms(cls, fault, case):
         mechanisms = super().fault_mechanisms(fault, case)
@@ -83,14 +96,24 @@ class DosboxRunner(DosRunner):
             mechanisms.remove("fuse")
         return mechanisms
 
-    def start_session(self, directory, scratch, timeout):
-        # The wrapper stops DOSBox at the time limit; its own is a little
-        # longer, so that DOSBox is never left behind it.
-        run_process(self.emulator + ["--session", directory, scratch, str(timeout)], scratch,
-                    stdout=None, check=True, timeout=timeout + 30)
+    def run_logged(self, directory, run, mechanism=None):
+        """Under C:, the file system's log of what DOSBox did to the host
+        files, beside FAULTS.EXE's of the program's calls."""
+        fault = run.fault if mechanism == "fuse" else None
+        with faults.logging_mount(directory, image_of(run), fault, self.fuse_python) as (
+                mount, logged):
+            stdout, status, logs = super().run_logged(
+                mount.path, run, mechanism if mechanism == "int21" else None)
+        logs[FILE_SYSTEM_LOG] = logged
+        return stdout, status, logs
+
+    def spawn_session(self, directory, scratch):
+        return subprocess.Popen(self.emulator + ["--session", directory, scratch], cwd=scratch,
+                                stdin=subprocess.DEVNULL)
 
 
-def session(dosbox, c_directory, d_directory, timeout):
+def session(dosbox, c_directory, d_directory):
+    """Becomes DOSBox, with its configuration on D: and its output nowhere."""
     config = os.path.join(d_directory, "dosbox.conf")
     with open(config, "w") as out:
         out.write(CONFIG)
@@ -99,11 +122,11 @@ def session(dosbox, c_directory, d_directory, timeout):
                "-c", "mount d \"%s\"" % os.path.abspath(d_directory),
                "-c", "call d:\\run.bat", "-c", "exit"]
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=d_directory)
-    try:
-        run_process(command, d_directory, env=env, stdout=open(os.devnull, "wb"),
-                    stderr=open(os.devnull, "wb"), check=True, timeout=timeout)
-    finally:
-        os.remove(config)
+    nowhere = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(nowhere, 1)
+    os.dup2(nowhere, 2)
+    os.chdir(d_directory)
+    os.execve(dosbox, command, env)
 
 
 def main():
@@ -111,8 +134,8 @@ def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     dosbox, program, arguments = sys.argv[1], sys.argv[2], sys.argv[3:]
-    if program == "--session" and len(arguments) == 3:
-        session(dosbox, arguments[0], arguments[1], int(arguments[2]))
+    if program == "--session" and len(arguments) == 2:
+        session(dosbox, *arguments)
         return 0
     runner = DosboxRunner(argparse.Namespace(
         program=program, emulator=[sys.executable, os.path.abspath(__file__), dosbox],

@@ -14,6 +14,10 @@
 // Ends with 0 once DOS reached EXIT, else with 1 and a message. The whole
 // session runs inside one call, so the time limit is the caller's: it kills
 // this process.
+// When DOS makes D:\HELD (FAULTS.EXE holds a call of the program's, for a
+// kill at it), the emulator stops there: C: is copied back as it stands,
+// which is what a power cut would leave on the disk, HELD is made in the
+// host's D-DIRECTORY, and the process waits to be killed.
 
 "use strict";
 
@@ -105,6 +109,16 @@ async function main() {
         for (const [letter, directory] of drives)
             copyIn(FS, directory, home + "/" + letter, times);
         FS.ignorePermissions = false;
+        const open = FS.open;
+        FS.open = function (file, ...rest) {
+            const full = path.posix.resolve(FS.cwd(), String(file));
+            if (full === home + "/d/HELD") {
+                copyOut(FS, home + "/c", cDirectory, times);
+                fs.writeFileSync(path.join(dDirectory, "HELD"), "");
+                Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0);
+            }
+            return open.call(this, file, ...rest);
+        };
     };
     loadPatchedGlue();
     require(dist + "emulators.js");

@@ -8,7 +8,6 @@ does not have. Its machine is set up for each case."""
 import os
 import subprocess
 
-from runners.base import run_process
 from runners.dos import DosRunner
 
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox_x.js")
@@ -27,20 +26,17 @@ class DosboxXRunner(DosRunner):
         self.cputype = PROCESSORS[case.processor if case else None]
         self.lfn = case is None or case.long_names is not False
 
-    def start_session(self, directory, scratch, timeout):
-        config = scratch + ".conf"
+    def spawn_session(self, directory, scratch):
+        # On D:, which the driver copies whole into the emulator; it goes
+        # with D:.
+        config = os.path.join(scratch, "dosbox-x.conf")
         with open(config, "w") as out:
             out.write("[cpu]\ncore=normal\ncputype=%s\ncycles=max\n"
                       "[dos]\nlfn=%s\n"
                       "[autoexec]\nmount c c\nmount d d\nc:\ncall d:\\run.bat\nexit\n"
                       % (self.cputype, "true" if self.lfn else "false"))
-        try:
-            # The session runs inside one call of Node's: on the time limit,
-            # the process is killed by its id.
-            done = run_process([self.node, DRIVER, config, directory, scratch], scratch,
-                               stderr=subprocess.STDOUT, timeout=timeout)
-        finally:
-            os.remove(config)
-        if done.returncode != 0:
-            raise RuntimeError("DOSBox-X failed (status %d):\n%s"
-                               % (done.returncode, done.stdout.decode(errors="replace")[-3000:]))
+        # The session runs inside one call of Node's: on the time limit, the
+        # process is killed by its id.
+        return subprocess.Popen([self.node, DRIVER, config, directory, scratch], cwd=scratch,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT)

@@ -6,11 +6,14 @@ is sh."""
 
 import os
 import shlex
+import shutil
 import subprocess
 
 import faults
 from faults import failing_fs
-from runners.base import Runner, run_process
+from harness.operations import Passage
+from harness.report import Missing
+from runners.base import Runner, run_process, scratch_beside
 
 
 def close_standard(*descriptors):
@@ -27,15 +30,40 @@ class PosixRunner(Runner):
     # by the preloaded library.
     FAULTS = {"fuse": failing_fs.FAULTS, "preload": frozenset(faults.SEEK_ORIGINS)}
 
+    # Where no FUSE mount can be had, the preloaded library logs the
+    # program's calls instead: they reach it as the program makes them.
+    LOGS = dict(Runner.LOGS, **{faults.PRELOADED_LOG: Passage()})
+
     def __init__(self, options, case=None):
         super().__init__(options, case)
         self.interposer = options.interposer
         self.emulator_environment = options.emulator_environment
 
-    def environment(self, fault):
+    def run_logged(self, directory, run, mechanism=None):
+        try:
+            return super().run_logged(directory, run, mechanism)
+        except Missing as missing:
+            if mechanism == "fuse":
+                raise
+            print("no file system's log here (%s); the preloaded library's instead" % missing)
+        folder = scratch_beside(directory, "log-")
+        log = os.path.join(folder, "calls.log")
+        open(log, "w").close()
+        try:
+            stdout, status = self.start(directory, run, mechanism, log, calls=True)
+            return stdout, status, {faults.PRELOADED_LOG: faults.read_log(log)}
+        finally:
+            shutil.rmtree(folder)
+
+    def environment(self, fault, log=None, calls=False):
         env = dict(os.environ)
+        if log is not None:
+            env["QUILLFEN_LOG"] = log
+        if calls:
+            env["QUILLFEN_LOG_CALLS"] = "1"
         if fault is not None:
             env["QUILLFEN_FAULT"] = str(faults.SEEK_ORIGINS[fault.kind])
+        if fault is not None or log is not None:
             # Through an emulator LD_PRELOAD would reach the emulator's own
             # loader too; its variable gives it to the program alone.
             if self.emulator_environment:
@@ -46,10 +74,14 @@ class PosixRunner(Runner):
 
     SCRIPT = "run.sh"
 
-    def start(self, directory, run, mechanism):
+    def spawn(self, directory, run):
+        return subprocess.Popen(self.emulator + [self.program] + run.args, cwd=directory,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+
+    def start(self, directory, run, mechanism, log=None, calls=False):
         assert run.command_line is None and run.hold is None
         command = self.emulator + [self.program] + run.args
-        env = self.environment(run.fault if mechanism == "preload" else None)
+        env = self.environment(run.fault if mechanism == "preload" else None, log, calls)
         stdout, setup, broken = subprocess.PIPE, None, None
         if run.streams == "stdout-closed":
             setup = close_standard(1)

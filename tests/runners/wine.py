@@ -14,7 +14,9 @@ import shutil
 import subprocess
 import sys
 
+import faults
 from faults import failing_fs
+from harness.operations import Passage
 from runners.base import Runner, quote, run_process, write_batch
 
 HOLDS = {"write", "read-exclusive", "read-shared"}
@@ -37,6 +39,11 @@ class WineRunner(Runner):
     # as it writes nothing, and the program never gets an answer.
     FAULTS = {"fuse": failing_fs.FAULTS - {failing_fs.WRITE_ZERO}}
     SCRIPT = "RUN.BAT"
+    # Wine hands each read and write of the program's to the file system as
+    # it is, but adds two reads of its own: 23 bytes at 0 as it opens the
+    # file, and, after a read gave fewer bytes than asked, one at its end for
+    # the rest (it reads a regular file until it has them all or none).
+    LOGS = {faults.FILE_SYSTEM_LOG: Passage(probe=23, completes_short_reads=True)}
 
     def __init__(self, options, case=None):
         super().__init__(options, case)
@@ -49,7 +56,12 @@ class WineRunner(Runner):
         with its arguments, in the directory."""
         return run_process(self.emulator + arguments, directory, env=self.env, **options)
 
-    def start(self, directory, run, mechanism):
+    def spawn(self, directory, run):
+        return subprocess.Popen(self.emulator + [self.program] + run.args, cwd=directory,
+                                env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL)
+
+    def start(self, directory, run, mechanism, log=None):
         if run.hold:
             # Another program holds the image open while quillfen tries it.
             arguments = [self.helper("hold_open.exe"), run.hold, run.args[0],

@@ -42,15 +42,30 @@ static bool append(unsigned &length, char c)
     return true;
 }
 
+// Whether the child's start-up would split the argument at a blank or a
+// tab, or drop it, were it not quoted.
+static bool needs_quotes(const char *argument)
+{
+    if (*argument == '\0')
+        return true;
+    for (; *argument != '\0'; ++argument)
+        if (*argument == ' ' || *argument == '\t')
+            return true;
+    return false;
+}
+
 int run_program(const char *program, int count, char **arguments)
 {
     unsigned length = 0;
     for (int i = 0; i < count; ++i) {
-        if (!append(length, ' '))
+        bool quoted = needs_quotes(arguments[i]);
+        if (!append(length, ' ') || (quoted && !append(length, '"')))
             return -1;
         for (const char *c = arguments[i]; *c != '\0'; ++c)
-            if (!append(length, *c))
+            if (*c == '"' || !append(length, *c))
                 return -1;
+        if (quoted && !append(length, '"'))
+            return -1;
     }
     tail[0] = static_cast<char>(length);
     tail[1 + length] = '\r';

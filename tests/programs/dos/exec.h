@@ -10,7 +10,9 @@
 // the arguments as its command tail, each after a blank, and lets it inherit
 // this program's handles; gives its exit status, or -1 when the tail would
 // be longer than the 126 characters DOS passes or the program could not be
-// started.
+// started. An argument that holds a blank or a tab, or is empty, goes in
+// double quotes, so that the child's start-up splits the tail back into
+// the same arguments; one that holds a double quote cannot be passed (-1).
 int run_program(const char *program, int count, char **arguments);
 
 #endif
