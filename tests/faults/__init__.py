@@ -8,6 +8,7 @@ sees. Each of them also logs what the program does to the image, and the
 file system and the DOS program can hold the program at one operation."""
 
 import contextlib
+import functools
 import os
 import select
 import shlex
@@ -42,12 +43,24 @@ FUSE_NEEDS = ("the fault tests mount a FUSE file system: run them as root, or gi
               "--cap-add SYS_ADMIN)")
 
 
-def check_fuse():
-    """Missing where this process cannot have a FUSE mount."""
+@functools.lru_cache(maxsize=None)
+def check_fuse(python):
+    """Missing where this process cannot have a FUSE mount, or where the
+    file system cannot run: no fusermount3 (Debian's fuse3), or no fusepy
+    for PYTHON (python3-fusepy), as in a build chroot."""
     try:
         os.close(os.open("/dev/fuse", os.O_RDWR))
     except OSError as error:
         raise Missing("/dev/fuse cannot be opened (%s); %s" % (error.strerror, FUSE_NEEDS))
+    if python is None:
+        raise Missing("no python3 is named to run the FUSE file system (--fuse-python)")
+    if not shutil.which("fusermount3"):
+        raise Missing("there is no fusermount3, which unmounts the fault tests' FUSE file "
+                      "system (Debian: fuse3)")
+    if subprocess.run([python, "-c", "import fusepy"], stdin=subprocess.DEVNULL,
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+        raise Missing("%s cannot import fusepy, which the fault tests' FUSE file system is "
+                      "written with (Debian: python3-fusepy)" % python)
 
 
 class Mount:
@@ -92,7 +105,7 @@ def failing_mount(backing, image, fault, python, log=None, hold=None):
     operation; gives the Mount, and unmounts it after (fusermount3 -u, then
     the process by its id). A fault that the file system never made is an
     error: the run did not test it."""
-    check_fuse()
+    check_fuse(python)
     mount = backing.rstrip("/") + ".mount"
     os.makedirs(mount)
     options = ["--log", log] if log else []

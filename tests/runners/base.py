@@ -124,7 +124,7 @@ class Runner:
 
     def check_hold(self):
         """Missing where no operation can be held here."""
-        faults.check_fuse()
+        faults.check_fuse(self.fuse_python)
 
     def held_operations(self, logs, image):
         """The operations that a hold counts, from a run's logs: those of the
