@@ -9,8 +9,8 @@ cases no runner of the build realises (label unsupported, skipped by design
 wherever they run) run; none may fail, and each that skips must say why:
 
 - as the ordinary user, the read-only cases run (a mode of 0444 stops its
-  open for writing) and the FUSE ones skip where /dev/fuse is not open to
-  it, and only those;
+  open for writing), and the FUSE faults and the kills at each operation
+  skip where /dev/fuse is not open to it, and only those;
 - as root without the capability, exactly the read-only cases skip (root
   ignores the mode, and the immutable attribute cannot be set).
 
@@ -68,6 +68,12 @@ def skip_lines(tests):
     return lines
 
 
+def needs_fuse(name):
+    """Whether a test cannot run without a FUSE mount: the faults that the
+    file system makes, and the kills at each operation, which it holds."""
+    return ".fuse." in name or name.endswith(".operation_kills")
+
+
 def fuse_open_to_user():
     probe = subprocess.run(AS_USER + ["sh", "-c", "exec 3<>/dev/fuse"],
                            stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -114,7 +120,7 @@ def restricted(report, options):
     fuse = fuse_open_to_user()
     print("/dev/fuse is %sopen to the ordinary user" % ("" if fuse else "not "))
     run_tests(report, "the ordinary user", AS_USER, tree, env, os.path.join(work, "user.xml"),
-              lambda name: ".fuse." in name and not fuse)
+              lambda name: needs_fuse(name) and not fuse)
     run_tests(report, "root without CAP_LINUX_IMMUTABLE", WITHOUT_IMMUTABLE, tree,
               dict(env, USER="root", LOGNAME="root"), os.path.join(work, "root.xml"),
               lambda name: "read_only" in name)
