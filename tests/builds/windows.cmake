@@ -2,9 +2,9 @@
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 # The Windows build, run by Wine in a prefix of this test run: the table
 # (share modes, command lines through cmd, standard output handles, faults
-# from a failing file system), the differential test, the import table,
-# output redirected by cmd, the console, images past 2 and 4 GiB, the release
-# archive and firmware.
+# from a failing file system), the differential test, the import table and
+# the instruction set, output redirected by cmd, the console, images past 2
+# and 4 GiB, the release archive and firmware.
 set(quillfen_labels windows)
 add_executable(hold_open programs/windows/hold_open.cpp)
 add_executable(show_arguments programs/windows/show_arguments.cpp)
@@ -30,6 +30,8 @@ quillfen_add_differential(windows wine OPTIONS ${wine})
 
 quillfen_add_release_archive(windows wine $<TARGET_FILE:quillfen> quillfen.exe OPTIONS ${wine})
 quillfen_python_test(windows.imports checks.imports --objdump ${CMAKE_OBJDUMP}
+  --program $<TARGET_FILE:quillfen>)
+quillfen_python_test(windows.instruction_set checks.instruction_set --objdump ${CMAKE_OBJDUMP}
   --program $<TARGET_FILE:quillfen>)
 quillfen_python_test(windows.redirect checks.redirect --runner wine ${wine} --work ${work})
 quillfen_python_test(windows.large checks.large --runner wine ${wine} --work ${work}
