@@ -3,8 +3,8 @@
 # The Windows build, run by Wine in a prefix of this test run: the table
 # (share modes, command lines through cmd, standard output handles, faults
 # from a failing file system), the differential test, a kill at each
-# operation on the image, the import table,
-# output redirected by cmd, the console, images past 2 and 4 GiB, the release
+# operation on the image, the import table and the instruction set, output
+# redirected by cmd, the console, images past 2 and 4 GiB, the release
 # archive and firmware.
 set(quillfen_labels windows)
 add_executable(hold_open programs/windows/hold_open.cpp)
@@ -33,6 +33,8 @@ quillfen_python_test(windows.operation_kills checks.operation_kills --runner win
 
 quillfen_add_release_archive(windows wine $<TARGET_FILE:quillfen> quillfen.exe OPTIONS ${wine})
 quillfen_python_test(windows.imports checks.imports --objdump ${CMAKE_OBJDUMP}
+  --program $<TARGET_FILE:quillfen>)
+quillfen_python_test(windows.instruction_set checks.instruction_set --objdump ${CMAKE_OBJDUMP}
   --program $<TARGET_FILE:quillfen>)
 quillfen_python_test(windows.redirect checks.redirect --runner wine ${wine} --work ${work})
 quillfen_python_test(windows.large checks.large --runner wine ${wine} --work ${work}

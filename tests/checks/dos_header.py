@@ -7,7 +7,8 @@
 One code segment at the load segment and a separate data group after it,
 no relocations, SS:SP at the top of a 2,048-byte stack above .bss, and
 e_minalloc = e_maxalloc covering exactly .bss and the stack. The linker map
-gives where .bss ends, which the header cannot tell."""
+gives where .bss ends, which the header cannot tell. The program stays
+within 1,700 bytes on disk and 5 KiB in memory, its stack included."""
 
 import re
 import struct
@@ -16,6 +17,8 @@ from harness import files
 from harness.report import run_with_options
 
 STACK = 2048
+MOST_FILE = 1700  # bytes on disk
+MOST_MEMORY = 5 * 1024  # bytes of memory: the load image, .bss and the stack
 
 
 def header(report, program, linker_map):
@@ -51,6 +54,10 @@ def header(report, program, linker_map):
     report.expect("e_maxalloc", maxalloc, minalloc)
     report.check("the memory taken ends at the stack's top, within a paragraph",
                  0 <= footprint - (ss * 16 + sp) < 16, footprint - (ss * 16 + sp), "0 to 15")
+    report.check("the file is at most 1,700 bytes", len(data) <= MOST_FILE, len(data),
+                 "at most %d" % MOST_FILE)
+    report.check("the memory taken is at most 5 KiB", footprint <= MOST_MEMORY, footprint,
+                 "at most %d" % MOST_MEMORY)
 
 
 def main():

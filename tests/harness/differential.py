@@ -6,10 +6,13 @@ build and compared with a model of what must happen, written here from the
 rule itself (all bytes sum to 0 mod 256; otherwise the last byte becomes
 minus the sum of the ones before it), not from the tool's code.
 
-Sizes cover every block boundary (511, 512, 513, 1023, 1024, 1025, ...) and
-random lengths up to a few thousand bytes, each with a sum of 0 and not 0.
-All images of a run go through the build at once: one start of DOSBox or
-DOSBox-X, one cmd batch under Wine."""
+Sizes cover every block boundary (511, 512, 513, 1023, 1024, 1025, ...),
+every length of a last block that a loop over words or over unrolled rounds
+could get wrong, and random lengths up to a few thousand bytes, each with a
+sum of 0 (the block's sum must be right) and not 0 (the sum of every byte but
+the last must be right: the repair is made from it). All images of a run go
+through the build at once: one start of DOSBox or DOSBox-X, one cmd batch
+under Wine."""
 
 import os
 import random
@@ -23,11 +26,19 @@ from harness import files
 from harness.report import runner_parser
 
 BOUNDARIES = [1, 2, 3, 511, 512, 513, 1023, 1024, 1025, 1535, 1536, 1537, 2047, 2048, 2049]
+# Last blocks of 1 to 64 bytes and of 449 to 512: every remainder that a loop
+# taking 4, 16, 32 or 64 bytes a round leaves, after no whole round and after
+# all but a few. Each comes after no full block and after one, whose bytes
+# are still in the buffer past a short block's end, where a loop that reads
+# too far would add them.
+TAILS = list(range(1, 65)) + list(range(449, 513))
+SHORT_BLOCK_SIZES = [blocks * 512 + tail for blocks in (0, 1) for tail in TAILS]
 
 
 def images(seed):
     generator = random.Random(seed)
-    sizes = BOUNDARIES + [generator.randrange(1, 4000) for _ in range(12)]
+    sizes = sorted(set(BOUNDARIES + SHORT_BLOCK_SIZES))
+    sizes += [generator.randrange(1, 4000) for _ in range(12)]
     made = []
     for size in sizes:
         for zero_sum in (True, False):
