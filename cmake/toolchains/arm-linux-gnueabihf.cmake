@@ -8,4 +8,7 @@ set(qemu qemu-arm)
 set(emulator_environment QEMU_SET_ENV)
 set(elf_header ELF32 "little endian" ARM)
 set(debian_package yes)
+# Debian's armhf ABI since trixie: 64-bit file offsets and times, which
+# dpkg-buildflags passes to every package build there.
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
 include(${CMAKE_CURRENT_LIST_DIR}/../debian_cross.cmake)

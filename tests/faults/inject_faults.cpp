@@ -17,6 +17,13 @@
 // open (open64, openat, creat) with its flags, read and write with the
 // offset they start at, ftruncate, fsync and close, each once it returned.
 
+// Each call is defined here under its own name and its 64-bit twin's, so
+// the build's flags must not rename one into the other: Debian builds a
+// 32-bit machine's code with 64-bit offsets and times (-D_FILE_OFFSET_BITS=64
+// -D_TIME_BITS=64 on armhf), which would define lseek64 twice.
+#undef _FILE_OFFSET_BITS
+#undef _TIME_BITS
+
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -287,29 +294,30 @@ extern "C" int close(int descriptor)
 }
 
 // A descriptor that F_DUPFD makes names the same file; the program moves
-// the image above standard error so.
-extern "C" int fcntl64(int descriptor, int command, ...)
+// the image above standard error so. Its fcntl is fcntl64 where off_t has
+// 64 bits, and __fcntl_time64 where time_t has too (32-bit machines).
+namespace
 {
-    static auto real = next<int (*)(int, int, ...)>("fcntl64");
-    va_list rest;
-    va_start(rest, command);
+int duplicating(int (*real)(int, int, ...), int descriptor, int command, va_list rest)
+{
     long argument = va_arg(rest, long);
-    va_end(rest);
     int result = real(descriptor, command, argument);
     if ((command == F_DUPFD || command == F_DUPFD_CLOEXEC) && result >= 0 && logs_calls())
         name_file(result, path_of(descriptor));
     return result;
 }
+} // namespace
 
-extern "C" int fcntl(int descriptor, int command, ...)
-{
-    static auto real = next<int (*)(int, int, ...)>("fcntl");
-    va_list rest;
-    va_start(rest, command);
-    long argument = va_arg(rest, long);
-    va_end(rest);
-    int result = real(descriptor, command, argument);
-    if ((command == F_DUPFD || command == F_DUPFD_CLOEXEC) && result >= 0 && logs_calls())
-        name_file(result, path_of(descriptor));
-    return result;
-}
+#define QUILLFEN_FCNTL(name)                                                                       \
+    extern "C" int name(int descriptor, int command, ...)                                          \
+    {                                                                                              \
+        static auto real = next<int (*)(int, int, ...)>(#name);                                    \
+        va_list rest;                                                                              \
+        va_start(rest, command);                                                                   \
+        int result = duplicating(real, descriptor, command, rest);                                 \
+        va_end(rest);                                                                              \
+        return result;                                                                             \
+    }
+QUILLFEN_FCNTL(fcntl)
+QUILLFEN_FCNTL(fcntl64)
+QUILLFEN_FCNTL(__fcntl_time64)
