@@ -66,7 +66,7 @@ def as_root(command):
 def version(report, options):
     changelog = open(os.path.join(options.source, "debian", "changelog")).readline()
     debian = re.match(r"quillfen \(([^)]+)\)", changelog).group(1)
-    upstream = debian.rsplit("-", 1)[0]
+    upstream = debian.split(":", 1)[-1].rsplit("-", 1)[0]  # no epoch, no revision
     report.expect("debian/changelog's upstream version (%s) is project(VERSION)" % debian,
                   upstream, options.version)
 
