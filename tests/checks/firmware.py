@@ -31,7 +31,7 @@ import time
 import cases
 import runners
 from harness import files
-from harness.report import run_checks, runner_parser
+from harness.report import need_program, run_checks, runner_parser
 
 EXAMPLE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                        "examples", "option-rom")
@@ -53,7 +53,7 @@ def boot(rom, work):
     limit."""
     handle, log = tempfile.mkstemp(prefix="seabios-", suffix=".log", dir=work)
     os.close(handle)
-    command = ["qemu-system-i386", "-display", "none", "-nodefaults", "-machine", "pc",
+    command = [need_program("qemu-system-i386", "qemu-system-x86"), "-display", "none", "-nodefaults", "-machine", "pc",
                "-m", "32", "-no-reboot", "-option-rom", os.path.abspath(rom),
                "-chardev", "file,id=debug,path=" + log,
                "-device", "isa-debugcon,iobase=0x402,chardev=debug"]

@@ -53,6 +53,7 @@ def make_unwritable(path):
     os.chmod(path, 0o444)
     said = ""
     if os.geteuid() == 0:
+        report.need_program("chattr", "e2fsprogs")
         said = subprocess.run(["chattr", "+i", path], stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               text=True).stdout.strip()

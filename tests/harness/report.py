@@ -23,6 +23,14 @@ class Missing(Exception):
     which, and how to get it."""
 
 
+def need_program(name, package):
+    """The program's path on the PATH; Missing where there is none."""
+    found = shutil.which(name)
+    if not found:
+        raise Missing("there is no %s here (Debian: %s)" % (name, package))
+    return found
+
+
 def skips_allowed():
     return not os.environ.get("QUILLFEN_NO_SKIPS")
 
@@ -124,9 +132,12 @@ def run_checks(checks, *arguments, work=None, prefix="check-"):
     try:
         checks(report, *arguments)
     except Missing as missing:
-        if directory is not None:
-            shutil.rmtree(directory)
-        skip(missing)
+        # What failed before the check found it could not go on still fails.
+        if not report.failed:
+            if directory is not None:
+                shutil.rmtree(directory)
+            skip(missing)
+        print("and then it could not go on: %s" % missing)
     if directory is not None:
         if report.failed:
             print("left for a look: " + directory)

@@ -2,8 +2,9 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """Runs a case of the table through a runner and checks everything it
-promises: the exact bytes of standard output, the exit status, the bytes of
-every file afterwards, that nothing is written unless the image is repaired,
+promises: the exact bytes of standard output, nothing on standard error
+(where the runner can tell), the exit status, the bytes of every file
+afterwards, that nothing is written unless the image is repaired,
 and that nothing is ever created; and, from the log of each layer below the
 program that the runner has (harness/operations.py), what was done to the
 files: nothing created, no size changed, one write of the last byte and only
@@ -49,6 +50,9 @@ def check_run(label, run, runner, stdout, status, before, after, failures):
         failures.append("%s: output %r, wanted %r" % (label, stdout, want))
     if status != run.status:
         failures.append("%s: status %d, wanted %d" % (label, status, run.status))
+    if runner.stderr:
+        failures.append("%s: wrote %r to standard error, which it never writes"
+                        % (label, runner.stderr))
     if set(after) != set(before):
         failures.append("%s: entries %s became %s" % (label, sorted(before), sorted(after)))
         return
@@ -107,6 +111,7 @@ def run_case(case, runner, mechanism, work):
         try:
             for number, run in enumerate(case.runs, 1):
                 before = files.snapshot(directory)
+                runner.stderr = None
                 stdout, status, logs = run_logged(runner, directory, run, mechanism, case,
                                                   lacking)
                 check_run("run %d" % number, run, runner, stdout, status, before,

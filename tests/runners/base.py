@@ -29,6 +29,7 @@ import time
 import faults
 from harness import model
 from harness.operations import Passage
+from harness.report import Missing, need_program
 
 TIMEOUT = 120  # seconds for one start of a program, emulator start included
 COLUMNS, ROWS = 80, 25  # a console as DOS's text screen has it
@@ -52,6 +53,10 @@ class Runner:
         self.helpers = options.helpers
         self.fuse_python = options.fuse_python
         self.env = None  # the environment its programs need, where it is not this one's
+        # What the latest run wrote to standard error, where the runner can
+        # tell (None where it cannot: a DOS program's goes to the emulator's
+        # screen, a command line's through cmd).
+        self.stderr = None
 
     @classmethod
     def fault_mechanisms(cls, fault, case):
@@ -128,7 +133,12 @@ class Runner:
 
     def held_operations(self, logs, image):
         """The operations that a hold counts, from a run's logs: those of the
-        file system on the image."""
+        file system on the image; Missing where the run had no mount to log
+        them (the device opens, but the mount is refused)."""
+        if self.HOLDS not in logs:
+            raise Missing("no FUSE file system could be mounted here to hold an operation in "
+                          "(the run was logged by %s); %s" % (", ".join(logs) or "nothing",
+                                                              faults.FUSE_NEEDS))
         return [op for op in logs[self.HOLDS] if op.path == "/" + image]
 
     def spawn(self, directory, run):
@@ -258,7 +268,7 @@ def terminal_rows(command, directory, env, ended):
         shlex.quote(directory), " ".join("%s=%s" % (name, shlex.quote(value))
                                          for name, value in extra.items()),
         " ".join(shlex.quote(word) for word in command), shlex.quote(ended), TIMEOUT * 5)
-    server = ["tmux", "-L", "quillfen-screen-%d" % os.getpid()]
+    server = [need_program("tmux", "tmux"), "-L", "quillfen-screen-%d" % os.getpid()]
     subprocess.run(server + ["-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS), "-y",
                              str(ROWS), line], check=True, stdin=subprocess.DEVNULL)
     pane = int(subprocess.run(server + ["display-message", "-p", "#{pane_pid}"], check=True,

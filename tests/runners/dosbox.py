@@ -15,6 +15,7 @@ The runner starts its sessions through the second form, so that the
 process it stops at its time limit, or kills, is DOSBox."""
 
 import argparse
+import contextlib
 import os
 import subprocess
 import sys
@@ -26,6 +27,7 @@ import faults  # noqa: E402
 from faults import FILE_SYSTEM_LOG, failing_fs  # noqa: E402
 from harness.model import Run  # noqa: E402
 from harness.operations import Passage  # noqa: E402
+from harness.report import Missing  # noqa: E402
 from runners.base import image_of  # noqa: E402
 from runners.dos import DosRunner  # noqa: E402
 
@@ -98,10 +100,19 @@ class DosboxRunner(DosRunner):
 
     def run_logged(self, directory, run, mechanism=None):
         """Under C:, the file system's log of what DOSBox did to the host
-        files, beside FAULTS.EXE's of the program's calls."""
+        files, beside FAULTS.EXE's of the program's calls; FAULTS.EXE's
+        alone where no FUSE mount can be had, but for a fault that the file
+        system makes."""
         fault = run.fault if mechanism == "fuse" else None
-        with faults.logging_mount(directory, image_of(run), fault, self.fuse_python) as (
-                mount, logged):
+        with contextlib.ExitStack() as stack:
+            try:
+                mount, logged = stack.enter_context(
+                    faults.logging_mount(directory, image_of(run), fault, self.fuse_python))
+            except Missing as missing:
+                if fault:
+                    raise
+                print("no file system's log under C: here (%s); FAULTS.EXE's alone" % missing)
+                return super().run_logged(directory, run, mechanism)
             stdout, status, logs = super().run_logged(
                 mount.path, run, mechanism if mechanism == "int21" else None)
         logs[FILE_SYSTEM_LOG] = logged

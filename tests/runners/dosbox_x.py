@@ -8,9 +8,12 @@ does not have. Its machine is set up for each case."""
 import os
 import subprocess
 
+from harness.report import Missing
 from runners.dos import DosRunner
 
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox_x.js")
+# Where npm ci puts the package that package-lock.json pins.
+EMULATORS = os.path.join(os.path.dirname(DRIVER), "node_modules", "emulators")
 PROCESSORS = {None: "386", "286": "286", "8086": "8086"}
 
 
@@ -27,6 +30,9 @@ class DosboxXRunner(DosRunner):
         self.lfn = case is None or case.long_names is not False
 
     def spawn_session(self, directory, scratch):
+        if not os.path.isdir(EMULATORS):
+            raise Missing("the npm package emulators, whose DOSBox-X this runs, is not "
+                          "installed: npm ci --prefix tests/runners")
         # On D:, which the driver copies whole into the emulator; it goes
         # with D:.
         config = os.path.join(scratch, "dosbox-x.conf")

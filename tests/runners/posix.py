@@ -99,12 +99,14 @@ class PosixRunner(Runner):
             os.close(reader)
             stdout = broken
         try:
-            done = run_process(command, directory, env=env, stdout=stdout, preexec_fn=setup)
+            done = run_process(command, directory, env=env, stdout=stdout,
+                               stderr=subprocess.PIPE, preexec_fn=setup)
         finally:
             if broken is not None:
                 os.close(broken)
             elif stdout is not subprocess.PIPE:
                 stdout.close()
+        self.stderr = done.stderr
         return done.stdout or b"", done.returncode
 
     def command_line(self, run):

@@ -75,7 +75,8 @@ class WineRunner(Runner):
             return self.run_batch(directory, [run])[0]
         else:
             arguments = [self.program] + run.args
-        done = self.run_windows(arguments, directory)
+        done = self.run_windows(arguments, directory, stderr=subprocess.PIPE)
+        self.stderr = done.stderr
         return done.stdout, done.returncode
 
     def run_batch(self, directory, runs):
