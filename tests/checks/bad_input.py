@@ -34,8 +34,9 @@ def bad_input(report, runner, directory):
                   (files.read(image), os.path.islink(os.path.join(directory, "link.bin"))),
                   (cases.THREE_REPAIRED, True))
     report.expect("a dangling link: status 3", outcome("dangling.bin"), wanted(3, cases.NO_OPEN))
-    report.expect("a path longer than the system allows (PATH_MAX): status 3",
-                  outcome("x/" * 3000 + "image.bin"), wanted(3, cases.NO_OPEN))
+    # It names the image, which is correct by now: only its length refuses it.
+    report.expect("a path to the image longer than the system allows (PATH_MAX): status 3",
+                  outcome("./" * 3000 + "image.bin"), wanted(3, cases.NO_OPEN))
     report.expect("a name longer than the system allows (NAME_MAX): status 3",
                   outcome("n" * 300 + ".bin"), wanted(3, cases.NO_OPEN))
     report.expect("an empty path: status 3", outcome(""), wanted(3, cases.NO_OPEN))

@@ -18,8 +18,10 @@ import signal
 import subprocess
 import time
 
+import cases
 from harness import files
 from harness.report import run_with_runner
+from runners.base import TIMEOUT, run_process
 
 SIZE = 48 * 1024 * 1024
 
@@ -32,13 +34,13 @@ def kill_safety(report, runner, kills, directory):
     data[-1] = (data[-1] + 1 - sum(data)) % 256  # sum 1: a repair is due
     files.write(pristine, data, old=False)
     original = bytes(data)
-    repaired = original[:-1] + bytes([(-sum(original[:-1])) % 256])
+    repaired = cases.repaired(original)
     command = runner.shell_command() + [image]
 
     # How long an undisturbed run takes sets the range of the delays.
     shutil.copyfile(pristine, image)
     start = time.monotonic()
-    status = subprocess.run(command, stdout=subprocess.DEVNULL).returncode
+    status = run_process(command, directory, stdout=subprocess.DEVNULL).returncode
     whole = time.monotonic() - start
     report.expect("an undisturbed run: its status, the image repaired",
                   (status, files.read(image) == repaired), (1, True))
@@ -47,10 +49,11 @@ def kill_safety(report, runner, kills, directory):
     for kill in range(kills):
         shutil.copyfile(pristine, image)
         delay = generator.uniform(0, whole * 1.1)
-        process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+        process = subprocess.Popen(command, cwd=directory, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL)
         time.sleep(delay)
         process.send_signal(signal.SIGKILL)
-        status = process.wait()
+        status = process.wait(timeout=TIMEOUT)
         after = files.read(image)
         state = {original: "unchanged", repaired: "repaired"}.get(after, "damaged")
         landed = status == -signal.SIGKILL

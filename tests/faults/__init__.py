@@ -28,6 +28,7 @@ FILE_SYSTEM_LOG = "file system"  # the name of its log, beside other layers' log
 # system can log them.
 PRELOADED_LOG = "preloaded library"
 MOUNT_TIMEOUT = 10  # seconds for the file system to mount or to end
+AFTER_EXIT = 5  # seconds that an operation at a process's exit may come after it
 
 
 # The moves of the file pointer that no file system sees, by the fault that
@@ -75,8 +76,9 @@ class Mount:
     def wait_held(self, process, timeout):
         """The line the file system printed on holding its operation
         ("held K OPERATION PID"), once it holds it; None if PROCESS ended
-        and nothing was held within a second (an operation at its exit, such
-        as the release of its files, may come just after it ended)."""
+        and nothing was held within AFTER_EXIT seconds (an operation at its
+        exit, such as the release of its files, may come just after it
+        ended, later on a loaded machine)."""
         deadline = time.monotonic() + timeout
         ended = None
         while time.monotonic() < deadline:
@@ -88,7 +90,7 @@ class Mount:
                     return line
             elif process.poll() is not None:
                 ended = ended or time.monotonic()
-                if time.monotonic() - ended > 1:
+                if time.monotonic() - ended > AFTER_EXIT:
                     return None
         raise RuntimeError("the file system held nothing in %d s" % timeout)
 
