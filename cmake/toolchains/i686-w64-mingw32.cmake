@@ -12,6 +12,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
+# The processor it must run on: a Pentium Pro, with no MMX or SSE, tuned
+# for today's (what this compiler takes by default, said here;
+# windows.instruction_set checks the program for MMX and SSE).
+set(CMAKE_CXX_FLAGS_INIT "-march=pentiumpro -mtune=generic")
+
 # The program must start on a Windows that has only its own DLLs: the GCC
 # and C++ runtimes are linked in, and msvcrt.dll is the C library. No
 # symbols, and no link time in the PE header, so that a build is reproducible.

@@ -55,7 +55,7 @@ class Runner:
         self.env = None  # the environment its programs need, where it is not this one's
         # What the latest run wrote to standard error, where the runner can
         # tell (None where it cannot: a DOS program's goes to the emulator's
-        # screen, a command line's through cmd).
+        # screen, and a Windows program's is shared with Wine's own).
         self.stderr = None
 
     @classmethod

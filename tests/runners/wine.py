@@ -75,8 +75,10 @@ class WineRunner(Runner):
             return self.run_batch(directory, [run])[0]
         else:
             arguments = [self.program] + run.args
-        done = self.run_windows(arguments, directory, stderr=subprocess.PIPE)
-        self.stderr = done.stderr
+        # Its standard error is not looked at: Wine's server and services,
+        # started by whichever program came first, write their own
+        # complaints to the one they inherit, and hold it open for seconds.
+        done = self.run_windows(arguments, directory)
         return done.stdout, done.returncode
 
     def run_batch(self, directory, runs):
