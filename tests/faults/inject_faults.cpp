@@ -185,38 +185,37 @@ extern "C" off64_t lseek64(int descriptor, off64_t offset, int origin)
 }
 
 // The program's own calls, logged where QUILLFEN_LOG_CALLS asks for them.
+// open is open64 where off_t has 64 bits.
+namespace
+{
 // A mode comes only with O_CREAT or O_TMPFILE.
-
-extern "C" int open(const char *path, int flags, ...)
+mode_t mode_of(int flags, va_list rest)
 {
-    static auto real = next<int (*)(const char *, int, ...)>("open");
-    va_list rest;
-    va_start(rest, flags);
-    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
-    va_end(rest);
-    int descriptor = real(path, flags, mode);
-    log_open(path, flags, descriptor, false);
-    return descriptor;
+    return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
 }
+} // namespace
 
-extern "C" int open64(const char *path, int flags, ...)
-{
-    static auto real = next<int (*)(const char *, int, ...)>("open64");
-    va_list rest;
-    va_start(rest, flags);
-    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
-    va_end(rest);
-    int descriptor = real(path, flags, mode);
-    log_open(path, flags, descriptor, false);
-    return descriptor;
-}
+#define QUILLFEN_OPEN(name)                                                                        \
+    extern "C" int name(const char *path, int flags, ...)                                          \
+    {                                                                                              \
+        static auto real = next<int (*)(const char *, int, ...)>(#name);                           \
+        va_list rest;                                                                              \
+        va_start(rest, flags);                                                                     \
+        mode_t mode = mode_of(flags, rest);                                                        \
+        va_end(rest);                                                                              \
+        int descriptor = real(path, flags, mode);                                                  \
+        log_open(path, flags, descriptor, false);                                                  \
+        return descriptor;                                                                         \
+    }
+QUILLFEN_OPEN(open)
+QUILLFEN_OPEN(open64)
 
 extern "C" int openat(int directory, const char *path, int flags, ...)
 {
     static auto real = next<int (*)(int, const char *, int, ...)>("openat");
     va_list rest;
     va_start(rest, flags);
-    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(rest, mode_t) : 0;
+    mode_t mode = mode_of(flags, rest);
     va_end(rest);
     int descriptor = real(directory, path, flags, mode);
     log_open(path, flags, descriptor, false);
