@@ -38,10 +38,10 @@ SEEK_ERROR, POSITION_ERROR, END_ERROR = "seek_error", "position_error", "end_err
 SEEK_ORIGINS = {SEEK_ERROR: 0, POSITION_ERROR: 1, END_ERROR: 2}
 
 # What a user or a container needs for a FUSE mount of its own.
-FUSE_NEEDS = ("the fault tests mount a FUSE file system: run them as root, or give the user "
-              "read and write access to /dev/fuse (and fusermount3 its setuid bit); a container "
-              "needs the device and CAP_SYS_ADMIN (docker run --device /dev/fuse "
-              "--cap-add SYS_ADMIN)")
+FUSE_NEEDS = ("the file system that makes the faults, logs the operations and holds them is a "
+              "FUSE mount: run the tests as root, or give the user read and write access to "
+              "/dev/fuse (and fusermount3 its setuid bit); a container needs the device and "
+              "CAP_SYS_ADMIN (docker run --device /dev/fuse --cap-add SYS_ADMIN)")
 
 
 @functools.lru_cache(maxsize=None)
