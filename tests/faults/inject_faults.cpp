@@ -255,24 +255,28 @@ extern "C" ssize_t write(int descriptor, const void *buffer, size_t size)
     return result;
 }
 
+namespace
+{
+// A truncation, once made, with the length asked for.
+int truncated(int descriptor, long long length, int result)
+{
+    char fields[32];
+    snprintf(fields, sizeof fields, " %lld", length);
+    log_other("truncate", descriptor, fields, result);
+    return result;
+}
+} // namespace
+
 extern "C" int ftruncate(int descriptor, off_t length)
 {
     static auto real = next<int (*)(int, off_t)>("ftruncate");
-    int result = real(descriptor, length);
-    char fields[32];
-    snprintf(fields, sizeof fields, " %lld", static_cast<long long>(length));
-    log_other("truncate", descriptor, fields, result);
-    return result;
+    return truncated(descriptor, length, real(descriptor, length));
 }
 
 extern "C" int ftruncate64(int descriptor, off64_t length)
 {
     static auto real = next<int (*)(int, off64_t)>("ftruncate64");
-    int result = real(descriptor, length);
-    char fields[32];
-    snprintf(fields, sizeof fields, " %lld", static_cast<long long>(length));
-    log_other("truncate", descriptor, fields, result);
-    return result;
+    return truncated(descriptor, length, real(descriptor, length));
 }
 
 extern "C" int fsync(int descriptor)
