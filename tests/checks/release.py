@@ -2,8 +2,7 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """A release, made as a maintainer makes one, in a fresh clone of the commit
-checked out in TREE (what is not committed there is not in it; where TREE
-is a copy outside git, of a commit of its files):
+checked out in TREE (what is not committed there is not in it):
 
   python3 -m checks.release folder --source TREE --work DIR
       scripts/release with no key says in one line that it signed nothing;
@@ -31,36 +30,26 @@ import tempfile
 
 from checks.debian_package import run
 from harness import files
-from harness.report import parser, run_checks
+from harness.report import Missing, parser, run_checks
 
 VERSION = os.environ["QUILLFEN_VERSION"]
 # Who commits a case's change in its clone.
 IDENTITY = ["-c", "user.name=Quillfen tests", "-c", "user.email=tests@quillfen.invalid"]
 
 
-def repository(source, work):
-    """What the release is made from: SOURCE's own repository, or where
-    SOURCE is a copy of a commit's files outside git (as checks.restricted
-    makes one), a repository of one commit of those files, dated
-    SOURCE_DATE_EPOCH as the copy's build is."""
+def repository(source):
+    """What the release is made from: SOURCE's own repository (what is not
+    committed there is not in it); Missing where SOURCE is no git tree, as
+    an unpacked source tarball is not."""
     top = subprocess.run(["git", "rev-parse", "--show-toplevel"], cwd=source,
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
-    if top.strip() and os.path.samefile(top.strip(), source):
-        changed = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"],
-                                 cwd=source, check=True, stdout=subprocess.PIPE, text=True).stdout
-        if changed:
-            print("%s has changes that are not committed: the release is of its commit" % source)
-        return source
-    made = os.path.join(work, "commit")
-    git = ["git"] + IDENTITY + ["--git-dir", os.path.join(made, ".git"), "--work-tree", source]
-    env = dict(os.environ)
-    if "SOURCE_DATE_EPOCH" in env:
-        env["GIT_AUTHOR_DATE"] = env["GIT_COMMITTER_DATE"] = "@%s +0000" % env["SOURCE_DATE_EPOCH"]
-    print("%s is no git tree: the release is of a commit of its files" % source)
-    run(["git", "init", "-q", made], check=True)
-    run(git + ["add", "-A"], check=True)  # what .gitignore leaves out, the copy's build too
-    run(git + ["commit", "-q", "-m", "The files of " + source], env=env, check=True)
-    return made
+    if not (top.strip() and os.path.samefile(top.strip(), source)):
+        raise Missing("a release is made from a git repository, and %s is none" % source)
+    changed = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"],
+                             cwd=source, check=True, stdout=subprocess.PIPE, text=True).stdout
+    if changed:
+        print("%s has changes that are not committed: the release is of its commit" % source)
+    return source
 
 
 def clone(repository, tree):
@@ -104,7 +93,7 @@ def changed_copy(path, directory):
 
 def folder(report, options, work):
     tree = os.path.join(work, "quillfen")
-    clone(repository(options.source, work), tree)
+    clone(repository(options.source), tree)
     status, output = said([os.path.join(tree, "scripts", "release")], cwd=tree,
                           env=without_key())
     signing = [line for line in output.splitlines() if "signed" in line]
@@ -225,7 +214,7 @@ CASES = [
 
 
 def checks(report, options, work):
-    source = repository(options.source, work)
+    source = repository(options.source)
     for number, (what, change, commit, status, words) in enumerate(CASES):
         tree = os.path.join(work, "case-%d" % number)
         clone(source, tree)

@@ -2,7 +2,7 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """The host build's tests where a user's machine lacks what this one has:
-built and run as an ordinary user (uid 65534), then run as root without
+a clone of the commit, built and run as an ordinary user (uid 65534), then run as root without
 CAP_LINUX_IMMUTABLE, as root is in a container or a user namespace. All
 but the Debian and firmware tests (labels debian, cross, firmware) and the
 cases no runner of the build realises (label unsupported, skipped by design
@@ -31,14 +31,13 @@ WITHOUT_IMMUTABLE = ["setpriv", "--bounding-set=-linux_immutable",
                      "--inh-caps=-linux_immutable"]
 
 
-def environment(home, source):
-    """This one's, with a home the user can write, the commit's date for
-    the packages (the copy is no git tree), and skips allowed: they are
-    what is looked at here."""
+def environment(home, tree):
+    """This one's, with a home the user can write, and skips allowed: they
+    are what is looked at here. Root's git would refuse the tree, which the
+    ordinary user owns, so it is named safe."""
     env = {name: value for name, value in os.environ.items() if name != "QUILLFEN_NO_SKIPS"}
-    epoch = subprocess.run(["git", "log", "-1", "--format=%ct"], cwd=source, check=True,
-                           stdout=subprocess.PIPE, text=True).stdout.strip()
-    env.update(HOME=home, USER="nobody", LOGNAME="nobody", SOURCE_DATE_EPOCH=epoch)
+    env.update(HOME=home, USER="nobody", LOGNAME="nobody", GIT_CONFIG_COUNT="1",
+               GIT_CONFIG_KEY_0="safe.directory", GIT_CONFIG_VALUE_0=tree)
     return env
 
 
@@ -103,10 +102,11 @@ def restricted(report, options):
     shutil.rmtree(work, ignore_errors=True)
     tree = os.path.join(work, "quillfen")
     home = os.path.join(work, "home")
-    debian_package.copy_tree(options.source, tree)
+    # A clone of the commit, as a user would have it.
+    debian_package.run(["git", "clone", "-q", options.source, tree], check=True)
     os.makedirs(home)
     subprocess.run(["chown", "-R", "%d:%d" % (USER, USER), work], check=True)
-    env = environment(home, options.source)
+    env = environment(home, tree)
 
     built = [run_as(AS_USER, command, tree, env) for command in (
         ["cmake", "--preset", "host"],
