@@ -31,13 +31,14 @@ WITHOUT_IMMUTABLE = ["setpriv", "--bounding-set=-linux_immutable",
                      "--inh-caps=-linux_immutable"]
 
 
-def environment(home, tree):
+def environment(home):
     """This one's, with a home the user can write, and skips allowed: they
-    are what is looked at here. Root's git would refuse the tree, which the
-    ordinary user owns, so it is named safe."""
+    are what is looked at here. Root's git would refuse the clone, which the
+    ordinary user owns (and the clones made of it), so every repository is
+    safe to it here."""
     env = {name: value for name, value in os.environ.items() if name != "QUILLFEN_NO_SKIPS"}
     env.update(HOME=home, USER="nobody", LOGNAME="nobody", GIT_CONFIG_COUNT="1",
-               GIT_CONFIG_KEY_0="safe.directory", GIT_CONFIG_VALUE_0=tree)
+               GIT_CONFIG_KEY_0="safe.directory", GIT_CONFIG_VALUE_0="*")
     return env
 
 
@@ -106,7 +107,7 @@ def restricted(report, options):
     debian_package.run(["git", "clone", "-q", options.source, tree], check=True)
     os.makedirs(home)
     subprocess.run(["chown", "-R", "%d:%d" % (USER, USER), work], check=True)
-    env = environment(home, tree)
+    env = environment(home)
 
     built = [run_as(AS_USER, command, tree, env) for command in (
         ["cmake", "--preset", "host"],
