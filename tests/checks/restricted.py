@@ -34,11 +34,12 @@ WITHOUT_IMMUTABLE = ["setpriv", "--bounding-set=-linux_immutable",
 def environment(home):
     """This one's, with a home the user can write, and skips allowed: they
     are what is looked at here. Root's git would refuse the clone, which the
-    ordinary user owns (and the clones made of it), so every repository is
-    safe to it here."""
+    ordinary user owns (and the clones made of it): the home's git
+    configuration, which git reads as the global one, takes every
+    repository as safe."""
     env = {name: value for name, value in os.environ.items() if name != "QUILLFEN_NO_SKIPS"}
-    env.update(HOME=home, USER="nobody", LOGNAME="nobody", GIT_CONFIG_COUNT="1",
-               GIT_CONFIG_KEY_0="safe.directory", GIT_CONFIG_VALUE_0="*")
+    env.update(HOME=home, USER="nobody", LOGNAME="nobody",
+               GIT_CONFIG_GLOBAL=os.path.join(home, ".gitconfig"))
     return env
 
 
@@ -106,6 +107,8 @@ def restricted(report, options):
     # A clone of the commit, as a user would have it.
     debian_package.run(["git", "clone", "-q", options.source, tree], check=True)
     os.makedirs(home)
+    with open(os.path.join(home, ".gitconfig"), "w") as out:
+        out.write("[safe]\n\tdirectory = *\n")
     subprocess.run(["chown", "-R", "%d:%d" % (USER, USER), work], check=True)
     env = environment(home)
 
