@@ -269,8 +269,11 @@ def terminal_rows(command, directory, env, ended):
                                          for name, value in extra.items()),
         " ".join(shlex.quote(word) for word in command), shlex.quote(ended), TIMEOUT * 5)
     server = [need_program("tmux", "tmux"), "-L", "quillfen-screen-%d" % os.getpid()]
+    # tmux runs the line with $SHELL, or else the user's login shell, which
+    # for an account such as nobody is nologin: the line is sh's.
     subprocess.run(server + ["-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS), "-y",
-                             str(ROWS), line], check=True, stdin=subprocess.DEVNULL)
+                             str(ROWS), line], check=True, stdin=subprocess.DEVNULL,
+                   env=dict(os.environ, SHELL="/bin/sh"))
     pane = int(subprocess.run(server + ["display-message", "-p", "#{pane_pid}"], check=True,
                               stdout=subprocess.PIPE, text=True).stdout)
     try:
