@@ -87,6 +87,9 @@ def run_tests(report, who, prefix, tree, env, junit, want_skipped):
     print("\n".join(said.splitlines()[-12:]))
     tests = results(junit) if os.path.exists(junit) else {}
     failed = sorted(name for name, (state, _) in tests.items() if state == "fail")
+    for name in failed:
+        print("%s: %s failed; the end of its output:" % (who, name))
+        print("\n".join(tests[name][1].splitlines()[-25:]))
     report.expect("%s: ctest's status, and the tests that failed" % who, (status, failed),
                   (0, []))
     lines = skip_lines(tests)
