@@ -123,16 +123,23 @@ class DosboxRunner(DosRunner):
                                 stdin=subprocess.DEVNULL)
 
 
-def session(dosbox, c_directory, d_directory):
-    """Becomes DOSBox, with its configuration on D: and its output nowhere."""
-    config = os.path.join(d_directory, "dosbox.conf")
-    with open(config, "w") as out:
-        out.write(CONFIG)
-    command = [dosbox, "-conf", config, "-noconsole",
+def session_command(dosbox, c_directory, d_directory, config=CONFIG):
+    """(command, environment) of DOSBox running D:\\RUN.BAT headless, with
+    the configuration written to D:."""
+    path = os.path.join(d_directory, "dosbox.conf")
+    with open(path, "w") as out:
+        out.write(config)
+    command = [dosbox, "-conf", path, "-noconsole",
                "-c", "mount c \"%s\"" % os.path.abspath(c_directory),
                "-c", "mount d \"%s\"" % os.path.abspath(d_directory),
                "-c", "call d:\\run.bat", "-c", "exit"]
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=d_directory)
+    return command, env
+
+
+def session(dosbox, c_directory, d_directory):
+    """Becomes DOSBox, as session_command has it, with its output nowhere."""
+    command, env = session_command(dosbox, c_directory, d_directory)
     nowhere = os.open(os.devnull, os.O_WRONLY)
     os.dup2(nowhere, 1)
     os.dup2(nowhere, 2)
