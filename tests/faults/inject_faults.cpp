@@ -8,8 +8,8 @@
 // named but never made ends the process with status 99, so that a test
 // cannot pass without it. Where QUILLFEN_LOG names a file, each such move is
 // added to it as a line, "lseek DESCRIPTOR ORIGIN OFFSET -> RESULT" (ORIGIN
-// set, cur or end; RESULT the new position or EIO), in its place among the
-// lines that the file system below logs there.
+// set, cur or end; RESULT the new position or the error's name, EIO for a
+// fault), in its place among the lines that the file system below logs there.
 //
 // Where no file system can log (no FUSE mount for an ordinary user), and
 // QUILLFEN_LOG_CALLS is set as well, the library logs the program's own
@@ -65,28 +65,12 @@ void add_line(const char *line, int length)
     static auto real_close = next<int (*)(int)>("close");
     int out = real_open(getenv("QUILLFEN_LOG"), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (out >= 0) {
-        if (real_write(out, line, static_cast<size_t>(length)) != length)
-            length = 0;
+        // A line the log did not take is missing from it, which its reader
+        // finds; there is no one here to tell.
+        ssize_t written = real_write(out, line, static_cast<size_t>(length));
+        (void)written;
         real_close(out);
     }
-}
-
-// errno is the program's again afterwards.
-void log_move(int descriptor, long long offset, int origin, long long result)
-{
-    static const char *const origins[] = {"set", "cur", "end"};
-    const char *log = getenv("QUILLFEN_LOG");
-    if (log == nullptr || descriptor <= 2)
-        return;
-    int saved = errno;
-    char line[128];
-    int length = result < 0 ? snprintf(line, sizeof line, "lseek %d %s %lld -> EIO\n", descriptor,
-                                       origin >= 0 && origin <= 2 ? origins[origin] : "?", offset)
-                            : snprintf(line, sizeof line, "lseek %d %s %lld -> %lld\n",
-                                       descriptor, origin >= 0 && origin <= 2 ? origins[origin] : "?",
-                                       offset, result);
-    add_line(line, length);
-    errno = saved;
 }
 
 // The files the program opened, by descriptor, for the lines of its calls.
@@ -117,6 +101,21 @@ void log_call(const char *what, long long result, int error)
                             : snprintf(line, sizeof line, "%s -> %lld\n", what, result);
     if (length > 0 && length < static_cast<int>(sizeof line))
         add_line(line, length);
+}
+
+// A move of the file pointer on one of the program's descriptors, whether
+// or not its calls are logged; errno is the program's again afterwards.
+void log_move(int descriptor, long long offset, int origin, long long result)
+{
+    static const char *const origins[] = {"set", "cur", "end"};
+    if (getenv("QUILLFEN_LOG") == nullptr || descriptor <= 2)
+        return;
+    int saved = errno;
+    char what[80];
+    snprintf(what, sizeof what, "lseek %d %s %lld", descriptor,
+             origin >= 0 && origin <= 2 ? origins[origin] : "?", offset);
+    log_call(what, result, saved);
+    errno = saved;
 }
 
 void log_open(const char *path, int flags, int descriptor, bool creates)
