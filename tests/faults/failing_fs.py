@@ -145,14 +145,15 @@ class FailingFS(Operations):
             result = super().__call__(operation, path, *arguments)
         except OSError as error:
             self.write_log("%s -> %s" % (line, errno.errorcode.get(error.errno, error.errno)))
+            raise
+        else:
+            given = len(result) if operation == "read" else result if operation == "write" else 0
+            self.write_log("%s -> %s" % (line, given))
+            return result
+        finally:
+            # Made, and logged, but not yet answered.
             if held == "after":
                 self.wait(operation)
-            raise
-        given = len(result) if operation == "read" else result if operation == "write" else 0
-        self.write_log("%s -> %s" % (line, given))
-        if held == "after":
-            self.wait(operation)
-        return result
 
     def write_log(self, line):
         if self.log is not None:
