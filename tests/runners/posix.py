@@ -63,16 +63,17 @@ class PosixRunner(Runner):
             env["QUILLFEN_LOG_CALLS"] = "1"
         if fault is not None:
             env["QUILLFEN_FAULT"] = str(faults.SEEK_ORIGINS[fault.kind])
-        if (fault is not None or log is not None) and self.interposer is None:
+        if fault is None and log is None:
+            return env
+        if self.interposer is None:
             raise Missing("no preloaded library is named (--interposer), which logs the "
                           "program's calls where no file system's log can be had")
-        if fault is not None or log is not None:
-            # Through an emulator LD_PRELOAD would reach the emulator's own
-            # loader too; its variable gives it to the program alone.
-            if self.emulator_environment:
-                env[self.emulator_environment] = "LD_PRELOAD=" + self.interposer
-            else:
-                env["LD_PRELOAD"] = self.interposer
+        # Through an emulator LD_PRELOAD would reach the emulator's own loader
+        # too; its variable gives it to the program alone.
+        if self.emulator_environment:
+            env[self.emulator_environment] = "LD_PRELOAD=" + self.interposer
+        else:
+            env["LD_PRELOAD"] = self.interposer
         return env
 
     SCRIPT = "run.sh"
