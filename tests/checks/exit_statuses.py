@@ -27,8 +27,8 @@ def exit_statuses(report, runner, directory):
         lines += ["%s %d" % (runner.out("EXITST.EXE"), status)] + runner.status_lines(
             "S%d.ST" % status)
     found = runner.run_shell(directory, lines, [runner.helper("exitst.exe")])
-    wrong = [(status, runner.read_status(found, "S%d.ST" % status)) for status in STATUSES
-             if runner.read_status(found, "S%d.ST" % status) != status]
+    read_back = {status: runner.read_status(found, "S%d.ST" % status) for status in STATUSES}
+    wrong = [(status, read) for status, read in read_back.items() if read != status]
     report.expect("statuses 0 to 255 read back as another: (status, read back)", wrong, [])
 
     files.write(os.path.join(directory, cases.IMG), cases.THREE_REPAIRED)
