@@ -205,17 +205,24 @@ class Runner:
         with self.scratch(directory, tools) as scratch:
             self.start_shell(directory, scratch, lines, timeout)
             return read_files(scratch)
+
     def run_commands(self, directory, lines, tools=()):
         """Runs each line with its standard output to a file of its own, in
         one script; (stdout bytes, status) for each."""
         return self.run_commands_and_files(directory, lines, tools)[0]
 
-    def run_commands_and_files(self, directory, lines, tools=()):
-        """run_commands' results, and every file the script left, as run_shell gives them."""
+    def commands_script(self, lines):
+        """The script's lines that run each line with its standard output to
+        the scratch folder's Rn.OUT and its status to Rn.ST."""
         text = []
         for number, line in enumerate(lines):
             text.append(self.redirected(line, "R%d.OUT" % number))
             text += self.status_lines("R%d.ST" % number)
+        return text
+
+    def run_commands_and_files(self, directory, lines, tools=()):
+        """run_commands' results, and every file the script left, as run_shell gives them."""
+        text = self.commands_script(lines)
         found = self.run_shell(directory, text, tools, TIMEOUT * max(1, len(lines) // 10))
         return [(found["R%d.OUT" % number], self.read_status(found, "R%d.ST" % number))
                 for number in range(len(lines))], found

@@ -134,8 +134,7 @@ class DosRunner(Runner):
     def hold(self, directory, run, operation, when):
         command, tools = self.command(directory, run, None, hold=(operation, when))
         with self.scratch(directory, tools) as scratch:
-            self.write_script(scratch, [self.redirected(command, "R0.OUT")]
-                              + self.status_lines("R0.ST"))
+            self.write_script(scratch, self.commands_script([command]))
             process = self.spawn_session(directory, scratch)
             try:
                 yield DosHold(process, os.path.join(scratch, HELD))
