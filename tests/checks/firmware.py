@@ -53,8 +53,9 @@ def boot(rom, work):
     limit."""
     handle, log = tempfile.mkstemp(prefix="seabios-", suffix=".log", dir=work)
     os.close(handle)
-    command = [need_program("qemu-system-i386", "qemu-system-x86"), "-display", "none", "-nodefaults", "-machine", "pc",
-               "-m", "32", "-no-reboot", "-option-rom", os.path.abspath(rom),
+    command = [need_program("qemu-system-i386", "qemu-system-x86"), "-display", "none",
+               "-nodefaults", "-machine", "pc", "-m", "32", "-no-reboot",
+               "-option-rom", os.path.abspath(rom),
                "-chardev", "file,id=debug,path=" + log,
                "-device", "isa-debugcon,iobase=0x402,chardev=debug"]
     qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
