@@ -22,10 +22,15 @@ endif()
 set(dos_flags "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie \
 -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector \
 -fno-threadsafe-statics -fno-tree-loop-distribute-patterns -mpreferred-stack-boundary=2 -nostdinc -nostdinc++ -D__MSDOS__")
-set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -mregparm=3 -flto")
-# Size before speed: the optimisation level of every build type.
+set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -mregparm=3")
+# Size before speed: the optimisation level of every build type, and the
+# link-time optimisation with it. -flto is here, not above, because CMake
+# identifies the compiler by compiling with the flags above and reading
+# strings out of the object: an LTO object keeps them in compressed
+# sections, and in some build folders (the folder's path is streamed with
+# them) CMake cannot read the default language standard and stops.
 foreach(type RELEASE DEBUG RELWITHDEBINFO MINSIZEREL)
-  set(CMAKE_CXX_FLAGS_${type} "-Oz -DNDEBUG" CACHE STRING "")
+  set(CMAKE_CXX_FLAGS_${type} "-Oz -flto -DNDEBUG" CACHE STRING "")
   set(CMAKE_ASM_FLAGS_${type} "-DNDEBUG" CACHE STRING "")
 endforeach()
 set(CMAKE_ASM_FLAGS_INIT "-m16")

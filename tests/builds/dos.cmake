@@ -42,6 +42,10 @@ quillfen_python_test(dos.exit_statuses checks.exit_statuses --runner dosbox ${do
   --work ${work})
 quillfen_python_test(dos.dosbox-x.exit_statuses checks.exit_statuses --runner dosbox-x
   ${dosbox_x} --work ${work} LABELS dosbox-x)
+# The toolchain configures in any build folder, as CMake identifies the
+# compiler there.
+quillfen_python_test(dos.toolchain_folders checks.toolchain_folders --cmake ${CMAKE_COMMAND}
+  --toolchain ${CMAKE_TOOLCHAIN_FILE})
 quillfen_python_test(dos.header checks.dos_header --program $<TARGET_FILE:quillfen16>
   --map ${PROJECT_BINARY_DIR}/dos/quillf16.map)
 quillfen_python_test(dos.console checks.console --runner dosbox ${dosbox} --work ${work}
