@@ -21,7 +21,7 @@ and with 3 if it never did, so that a test cannot pass without it.
 
 --log appends a line to LOG for each operation on any file, as the kernel
 asks for it, once it has been answered, with the id of the process that
-asked in brackets at its end (faults/__init__.py reads them):
+asked in brackets at its end (file_system.py reads them):
   open "PATH" FLAGS -> 0        FLAGS: the access mode and the other flags
   read "PATH" OFFSET SIZE -> N  N: the bytes given, or the error's name
   write "PATH" OFFSET SIZE -> N
@@ -35,6 +35,8 @@ once it is made and before it is answered: it prints "held K OPERATION PID"
 (PID: the process that asked) and waits for a line on standard input. An
 operation held before it is made is then answered EINTR and not made, as if
 the machine had stopped there; one held after is answered as it was made.
+With --hold it also prints "op K OPERATION" as it answers each of the
+image's operations, so that the test can tell when no more can come.
 
 Mounted with direct_io, so that each read or write of a program
 reaches this file system as the program made it; runs in the foreground
@@ -46,18 +48,11 @@ import errno
 import os
 import sys
 
-try:
-    from fusepy import FUSE, FuseOSError, Operations, fuse_get_context
-except ImportError:
-    # The tests take the fault words from here with whichever python3 runs
-    # them; only the file system itself, run by Debian's, needs fusepy.
-    FUSE = FuseOSError = fuse_get_context = None
-    Operations = object
+from fusepy import FUSE, FuseOSError, Operations, fuse_get_context
 
-# The faults it makes, as the table of cases and the runners name them.
-READ_ERROR, EARLY_END, SHORT_READS = "read_error", "early_end", "short_reads"
-WRITE_ERROR, WRITE_ZERO = "write_error", "write_zero"
-FAULTS = frozenset({READ_ERROR, EARLY_END, SHORT_READS, WRITE_ERROR, WRITE_ZERO})
+# Its fault words are the tests' own, in faults/__init__.py.
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from faults import EARLY_END, READ_ERROR, SHORT_READS, WRITE_ERROR, WRITE_ZERO  # noqa: E402
 
 # The operations a log shows, with the fields after the path that each is
 # given (None: none).
@@ -71,17 +66,6 @@ ACCESS = {os.O_RDONLY: "rdonly", os.O_WRONLY: "wronly", os.O_RDWR: "rdwr"}
 FLAGS = {name.lower(): getattr(os, "O_" + name) for name in (
     "APPEND", "CREAT", "EXCL", "TRUNC", "SYNC", "DSYNC", "DIRECT", "NOATIME", "NONBLOCK")}
 
-
-def arguments(fault):
-    """FAULT [VALUE] of its command line for a fault of the table; none
-    for no fault (everything passes through)."""
-    if fault is None:
-        return []
-    if fault.kind == WRITE_ERROR:
-        return [fault.kind, fault.error]
-    if fault.kind == WRITE_ZERO:
-        return [fault.kind]
-    return [fault.kind, str(fault.at)]
 
 
 def fields(status, names):
@@ -154,6 +138,8 @@ class FailingFS(Operations):
             # Made, and logged, but not yet answered.
             if held == "after":
                 self.wait(operation)
+            if self.hold and path == self.image:
+                print("op %d %s" % (self.counted, operation), flush=True)
 
     def write_log(self, line):
         if self.log is not None:
