@@ -1,24 +1,20 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-"""The table of cases that every build of quillfen must pass.
-
-Each case lays out files in a fresh directory, runs the program once or more
-there, and states what each run prints after the banner, its exit status, and
-what the files hold afterwards. A case says what must happen, and what the
-run needs (a raw command line, another program holding the image, standard
-streams given in some way, a failing file system or DOS, an old processor,
-long file names present or absent); each runner says which of these it can
-realise, and how (runners/). File names are 8.3 so that DOS sees them as
-they stand, but where a long name is the point.
-"""
+"""The table of cases that every build of quillfen must pass: each lays
+out files in a fresh directory, runs the program there once or more, and
+says what each run prints after the banner, its exit status, what the files
+hold afterwards, and what the run needs beyond its arguments (harness/model.py
+has the words). File names are 8.3, so that DOS sees them as they stand,
+but where a long name is the point."""
 
 import random
 
-from faults import END_ERROR, POSITION_ERROR, SEEK_ERROR
-from faults.failing_fs import EARLY_END, READ_ERROR, SHORT_READS, WRITE_ERROR, WRITE_ZERO
+from faults import (EARLY_END, END_ERROR, POSITION_ERROR, READ_ERROR, SEEK_ERROR, SHORT_READS,
+                    WRITE_ERROR, WRITE_ZERO)
 # The words of the table, which the checks also take from here.
 from harness.model import (ALREADY, DIRECTORY, EMPTY, NO_NAME, NO_OPEN,  # noqa: F401
-                           NO_READ, NO_WRITE, OLD_CPU, WRONG, Case, Fault, Run, banner)
+                           NO_READ, NO_WRITE, OLD_CPU, STREAM_SETUPS, WRONG, Case, Fault, Run,
+                           banner)
 
 
 def image_with_sum(size, total, seed):
@@ -117,25 +113,21 @@ CASES += [
 # but quillfen must get the only write access.
 SHARED = image_with_sum(700, 0x21, 6)
 CASES += [
-    one_run("held_for_writing", {IMG: SHARED}, [IMG], 3, [NO_OPEN], hold="write"),
-    one_run("held_denying_writes", {IMG: SHARED}, [IMG], 3, [NO_OPEN], hold="read-exclusive"),
+    one_run("held_for_writing", {IMG: SHARED}, [IMG], 3, [NO_OPEN], held_open="write"),
+    one_run("held_denying_writes", {IMG: SHARED}, [IMG], 3, [NO_OPEN],
+            held_open="read-exclusive"),
     one_run("held_for_reading", {IMG: SHARED}, [IMG], 1, [WRONG], {IMG: repaired(SHARED)},
-            hold="read-shared"),
+            held_open="read-shared"),
 ]
 
-# A parent gives the program standard streams that cannot be written: closed
-# (standard output alone, with standard error, or with input and error too),
-# a full device, a pipe
-# whose reader has gone, or on Windows no standard output handle at all
-# (INVALID_HANDLE_VALUE, NULL). The image must not take a closed stream's
-# place: it ends exactly repaired or exactly unchanged, with the status it
-# would have had, and the output goes nowhere.
-STREAMS = ["stdout-closed", "stdout-stderr-closed", "all-closed", "stdout-full",
-           "stdout-broken-pipe", "stdout-invalid", "stdout-null"]
+# A parent gives the program standard streams that cannot be written (each
+# of STREAM_SETUPS). The image must not take a closed stream's place: it
+# ends exactly repaired or exactly unchanged, with the status it would have
+# had, and the output goes nowhere.
 CASES += [
     one_run("%s_%s" % (streams.replace("-", "_"), sum_name), {IMG: image}, [IMG], status, [],
             {IMG: THREE_REPAIRED}, streams=streams)
-    for streams in STREAMS
+    for streams in STREAM_SETUPS
     for sum_name, image, status in [("wrong", THREE, 1), ("right", THREE_REPAIRED, 0)]
 ]
 

@@ -1,11 +1,13 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-"""What a case of the table is made of, and what the program prints: the
-words that cases/ writes its table in and that the runners read, without
-the table itself."""
+"""The words that the table of cases (cases/) is written in and that the
+runners read: what the program prints, what a run needs of its runner
+beyond its arguments, and what a case is made of."""
 
 import os
 from dataclasses import dataclass, field
+
+import faults
 
 ALREADY = "The checksum is already correct."
 WRONG = "The checksum was wrong."
@@ -18,21 +20,61 @@ OLD_CPU = "Needs an 80386 or later."
 
 DIRECTORY = object()  # a file entry that is a directory instead
 
+# How another program holds the image open while quillfen runs: with write
+# access, sharing everything; with read access, sharing reading only; with
+# read access, sharing both.
+HELD_OPEN = ("write", "read-exclusive", "read-shared")
+# How a parent gives the program its standard streams: standard output
+# closed (alone, with standard error, or with input and error too), on a
+# full device, on a pipe whose reader has gone, or on Windows no standard
+# output handle at all (INVALID_HANDLE_VALUE, NULL).
+STREAM_SETUPS = ("stdout-closed", "stdout-stderr-closed", "all-closed", "stdout-full",
+                 "stdout-broken-pipe", "stdout-invalid", "stdout-null")
+PROCESSORS = ("8086", "286")  # older than the 80386 the DOS program needs
+
+# The needs, as words: what a run or a case asks of a runner, and what a
+# runner says it realises (Runner.REALISES). Every word is made here.
+COMMAND_LINE = "command line"  # a raw command line, where quoting is the point
+LONG_NAMES, NO_LONG_NAMES = "long names", "no long names"
+
+
+def held_open(mode):
+    return "held open " + mode
+
+
+def streams(setup):
+    return "streams " + setup
+
+
+def processor(name):
+    return "processor " + name
+
+
+NEEDS = frozenset([COMMAND_LINE, LONG_NAMES, NO_LONG_NAMES] + [held_open(m) for m in HELD_OPEN]
+                  + [streams(s) for s in STREAM_SETUPS] + [processor(p) for p in PROCESSORS])
+
+
+def one_of(value, allowed, what):
+    """A word of the table that is none of those it may be fails at once,
+    as the tests are registered."""
+    if value is not None and value not in allowed:
+        raise ValueError("%s %r is none of %s" % (what, value, ", ".join(sorted(allowed))))
+
 
 @dataclass(frozen=True)
 class Fault:
-    """An I/O fault on the image alone; each runner realises it from the
-    layer its platform has (a file system, DOS, a preloaded library).
+    """An I/O fault on the image alone (faults/__init__.py names each
+    kind); each runner makes it with a mechanism its platform has.
 
-    kind: a fault of the file system's (faults/failing_fs.py owns their
-          words): reads that fail from offset `at`, reads that end at
-          `at`, reads of at most `at` bytes, a write that fails (`error`:
-          "ENOSPC" or "EIO") or returns 0; or a failed move of the file
-          pointer, by its origin (faults.SEEK_ORIGINS)
+    at:    the offset a read fault starts at, or a short read's most bytes
+    error: a write error's errno name, "ENOSPC" or "EIO"
     """
     kind: str
     at: int = None
     error: str = None
+
+    def __post_init__(self):
+        one_of(self.kind, faults.KINDS, "the fault")
 
 
 @dataclass
@@ -41,22 +83,24 @@ class Run:
     status: int = None
     lines: list = field(default_factory=list)  # what it prints after the banner
     command_line: str = None  # a raw command line, where quoting is the point
-    hold: str = None          # how another program holds the image meanwhile
-    streams: str = None       # how the parent gives it its standard streams
+    held_open: str = None     # how another program holds the image meanwhile (HELD_OPEN)
+    streams: str = None       # how the parent gives it its standard streams (STREAM_SETUPS)
     fault: Fault = None
     banner: bool = True       # whether the banner comes before the lines
 
+    def __post_init__(self):
+        one_of(self.held_open, HELD_OPEN, "held open")
+        one_of(self.streams, STREAM_SETUPS, "the streams")
+
     def needs(self):
-        """What a runner must be able to do for this run, as words."""
+        """What a runner must be able to do for this run, but its fault."""
         needs = set()
         if self.command_line is not None:
-            needs.add("command line")
-        if self.hold:
-            needs.add("hold " + self.hold)
+            needs.add(COMMAND_LINE)
+        if self.held_open:
+            needs.add(held_open(self.held_open))
         if self.streams:
-            needs.add("streams " + self.streams)
-        if self.fault:
-            needs.add("fault " + self.fault.kind)
+            needs.add(streams(self.streams))
         return needs
 
 
@@ -67,21 +111,32 @@ class Case:
     runs: list
     after: dict = None        # name -> bytes expected afterwards; None: as before
     readonly: tuple = ()      # names made truly unwritable, even for root
-    processor: str = None     # "8086" or "286": an older processor than the 80386
+    processor: str = None     # one of PROCESSORS: older than the 80386
     long_names: bool = None   # True or False: the DOS must offer long names, or not
+
+    def __post_init__(self):
+        one_of(self.processor, PROCESSORS, "the processor")
 
     def needs(self):
         needs = set().union(*(run.needs() for run in self.runs))
         if self.processor:
-            needs.add("processor " + self.processor)
+            needs.add(processor(self.processor))
         if self.long_names is not None:
-            needs.add("long names" if self.long_names else "no long names")
+            needs.add(LONG_NAMES if self.long_names else NO_LONG_NAMES)
         return needs
 
     @property
     def fault(self):
-        faults = [run.fault for run in self.runs if run.fault]
-        return faults[0] if faults else None
+        found = [run.fault for run in self.runs if run.fault]
+        return found[0] if found else None
+
+    def image(self, run):
+        """The file a run works on: the one it names, or else the case's
+        only file; None where neither tells."""
+        if run.args:
+            return run.args[0]
+        names = [name for name, content in self.files.items() if content is not DIRECTORY]
+        return names[0] if len(names) == 1 else None
 
 
 def banner():

@@ -1,8 +1,8 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-"""What a run did to the files of its case, as the layer below the program
-logged it (the FUSE file system, FAULTS.EXE's INT 21h hook, the preloaded
-library: faults/), and the promises that every case checks from it:
+"""What a run did to the files of its case, as a layer below the program
+logged it (faults/: the FUSE file system, the preloaded library, FAULTS.EXE's
+INT 21h hook), and the promises that every case checks from it:
 
   created  no file is created
   size     no file is truncated or changes its size (on DOS: no write of
@@ -15,11 +15,9 @@ library: faults/), and the promises that every case checks from it:
            ended, no offset twice; a run that read it whole ended with a
            read at N that gave 0
 
-A layer sees what its platform passes on: the file system under the host
-sees the program's own requests, but under DOSBox it sees DOSBox's buffered
-reads of the host file. So each runner says, for each layer it has, what
-reaches it (Passage): the size each read asks for, and the reads the
-platform adds of its own; every layer tells all four promises."""
+A layer sees what its platform passes on: each runner says, for each layer
+it has, which reads reach it besides the program's own (ReadsSeen).
+"""
 
 from dataclasses import dataclass, field
 
@@ -46,32 +44,25 @@ class Operation:
 
 
 @dataclass(frozen=True)
-class Passage:
-    """What reaches a layer of a runner's: the size each of the program's
-    reads asks for there, and the reads the platform adds of its own."""
-    read_size: int = 512
+class ReadsSeen:
+    """The reads that a layer of a runner's sees: the program's own, of 512
+    bytes each, and those its platform adds."""
     probe: int = 0  # a read of this many bytes at 0 as the platform opens the file
     completes_short_reads: bool = False  # after a short read, one for the rest
-    # Once the reads have reached the end, a read from a multiple of this
-    # size, of less than it: a buffer of the platform's filled again where
-    # the program moved its pointer.
-    refills: int = 0
 
 
-def platform_reads(reads, passage):
-    """The reads of READS that the platform made of its own, as PASSAGE says."""
+READ_SIZE = 512  # what each of the program's reads asks for
+
+
+def platform_reads(reads, seen):
+    """The reads of READS that the platform made of its own, as SEEN says."""
     own = []
-    if passage.probe and reads and (reads[0].offset, reads[0].size) == (0, passage.probe):
+    if seen.probe and reads and (reads[0].offset, reads[0].size) == (0, seen.probe):
         own.append(reads[0])
     rest = None  # where and how much the platform asks for next, completing a read
-    ended = False
     for op in reads[len(own):]:
-        if passage.completes_short_reads and rest == (op.offset, op.size):
+        if seen.completes_short_reads and rest == (op.offset, op.size):
             own.append(op)
-        elif (passage.refills and ended and op.offset % passage.refills == 0
-              and op.size < passage.refills):
-            own.append(op)
-        ended = ended or op.failed or op.result == 0
         if not op.failed and 0 < op.result < op.size:
             rest = (op.offset + op.result, op.size - op.result)
         else:
@@ -79,7 +70,7 @@ def platform_reads(reads, passage):
     return own
 
 
-def check(run, image, sizes, operations, passage):
+def check(run, image, sizes, operations, seen):
     """The promises that the operations of one run break, in words. SIZES
     is each file's size before the run, by name; IMAGE the file that an
     operation logged by handle alone is on (the run's image)."""
@@ -88,11 +79,11 @@ def check(run, image, sizes, operations, passage):
     for name, size in sorted(sizes.items()):
         mine = [op for op in operations if (op.path or "/%s" % image) == "/" + name]
         failures += ["%s: %s" % (name, failure)
-                     for failure in check_file(run, size, mine, passage)]
+                     for failure in check_file(run, size, mine, seen)]
     return failures
 
 
-def check_file(run, size, operations, passage):
+def check_file(run, size, operations, seen):
     reads = [op for op in operations if op.kind == "read"]
     writes = [op for op in operations if op.kind == "write"]
     failures = ["%s changed its size" % op.line for op in operations
@@ -111,11 +102,11 @@ def check_file(run, size, operations, passage):
                             % (op.size, op.offset, size - 1, op.line))
         if reads and operations.index(op) < operations.index(reads[-1]):
             failures.append("written before the last read: %s" % op.line)
-    failures += check_reads(run, size, reads, platform_reads(reads, passage), passage.read_size)
+    failures += check_reads(run, size, reads, platform_reads(reads, seen))
     return failures
 
 
-def check_reads(run, size, reads, own, read_size):
+def check_reads(run, size, reads, own):
     """OWN: the reads the platform made of its own; one that completes a
     read of the program's moves where that read ended (the probe at the
     open, before any, moves nothing)."""
@@ -129,8 +120,8 @@ def check_reads(run, size, reads, own, read_size):
         if ended is not None:
             failures.append("read again after %s: %s" % (ended.line, op.line))
             break
-        if op.size != read_size:
-            failures.append("a read asks for %s bytes, not %d: %s" % (op.size, read_size, op.line))
+        if op.size != READ_SIZE:
+            failures.append("a read asks for %s bytes, not %d: %s" % (op.size, READ_SIZE, op.line))
         if op.offset != at or op.offset in seen:
             failures.append("a read at %s, where the one before ended at %d: %s"
                             % (op.offset, at, op.line))

@@ -84,13 +84,13 @@ def parser(doc):
                                    formatter_class=argparse.RawDescriptionHelpFormatter)
 
 
-def runner_parser(doc):
+def runner_parser(doc, runner_required=True):
     """A parser of the runner's options and --work, the folder under which
     a check makes its own."""
     import runners
 
     options = parser(doc)
-    runners.add_options(options)
+    runners.add_options(options, runner_required)
     options.add_argument("--work", required=True)
     return options
 

@@ -3,13 +3,10 @@
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """Runs a case of the table through a runner and checks everything it
 promises: the exact bytes of standard output, nothing on standard error
-(where the runner can tell), the exit status, the bytes of every file
-afterwards, that nothing is written unless the image is repaired,
-and that nothing is ever created; and, from the log of each layer below the
-program that the runner has (harness/operations.py), what was done to the
-files: nothing created, no size changed, one write of the last byte and only
-for a repair, the image read front to back in 512-byte requests. Each run's
-log is printed, shortened.
+(where the runner can tell), the exit status, the bytes and times of every
+file afterwards, that nothing is created, and, from the log of each layer
+below the program that the runner has, the promises of harness/operations.py.
+Each run's log is printed, shortened.
 
   run_case.py --case NAME [--mechanism M] RUNNER-OPTIONS --work DIR
   run_case.py --all RUNNER-OPTIONS --work DIR   every case the runner
@@ -21,6 +18,7 @@ import sys
 import tempfile
 
 import cases
+import faults
 import runners
 from harness import files, operations
 from harness.report import Missing, runner_parser, skip, skips_allowed
@@ -65,24 +63,14 @@ def check_run(label, run, runner, stdout, status, before, after, failures):
             check_repair(content, after[name][0], failures, "%s: %s" % (label, name))
 
 
-def image_of(case, run):
-    """The file that a run's operations by handle alone are on: the one it
-    names, or a case's only file."""
-    if run.args:
-        return run.args[0]
-    names = [name for name, content in case.files.items() if content is not cases.DIRECTORY]
-    return names[0] if len(names) == 1 else None
-
-
-def check_logs(label, case, run, passages, logs, before, failures):
+def check_logs(label, case, run, layers, logs, before, failures):
     sizes = {name: len(content) for name, (content, mtime) in before.items()
              if mtime is not None}
     for layer, logged in sorted(logs.items()):
         print("%s, the %s's log:" % (label, layer))
         for line in operations.shortened(logged) or ["(nothing)"]:
             print("  " + line)
-        for failure in operations.check(run, image_of(case, run), sizes, logged,
-                                        passages[layer]):
+        for failure in operations.check(run, case.image(run), sizes, logged, layers[layer]):
             failures.append("%s, the %s's log: %s" % (label, layer, failure))
 
 
@@ -92,7 +80,7 @@ def run_logged(runner, directory, run, mechanism, case, lacking):
     if not runner.logs_for(case):
         return runner.run(directory, run, mechanism) + ({},)
     try:
-        return runner.run_logged(directory, run, mechanism)
+        return runner.run_logged(directory, run, mechanism, case.image(run) or "-")
     except Missing as missing:
         lacking.append(str(missing))
         return runner.run(directory, run, mechanism) + ({},)
@@ -155,6 +143,8 @@ def main():
         runner = runners.make(options, case)
         try:
             failures, directory = run_case(case, runner, options.mechanism, options.work)
+        except faults.FaultNotMade as error:
+            failures, directory = ["the case's fault was never made: %s" % error], options.work
         except Missing as missing:
             if not options.all or not skips_allowed():
                 skip("%s: %s" % (case.name, missing))

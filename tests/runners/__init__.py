@@ -15,13 +15,14 @@ from runners.wine import WineRunner
 RUNNERS = {runner.name: runner for runner in (PosixRunner, WineRunner, DosboxRunner, DosboxXRunner)}
 
 
-def add_options(parser):
-    """The options that say which runner runs which program, and what CMake
-    knows that it needs: how a program of the build is started
+def add_options(parser, required=True):
+    """The options that say which runner runs which program (REQUIRED, but
+    for a script that needs a runner for only some of its checks), and what
+    CMake knows that it needs: how a program of the build is started
     (CMAKE_CROSSCOMPILING_EMULATOR, one --emulator per word), and the
     helper programs and tools built or found for it."""
-    parser.add_argument("--runner", required=True, choices=sorted(RUNNERS))
-    parser.add_argument("--program", required=True, help="the quillfen program to run")
+    parser.add_argument("--runner", required=required, choices=sorted(RUNNERS))
+    parser.add_argument("--program", required=required, help="the quillfen program to run")
     parser.add_argument("--emulator", action="append", default=[],
                         help="one word of the command that starts a program of the build")
     parser.add_argument("--emulator-environment",

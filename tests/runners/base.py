@@ -1,13 +1,13 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-"""What every runner is: it runs the program of one build, in a directory,
+"""What every runner is: it runs the program of one build in a directory,
 for one run of a case or for a batch of runs, and gives back the bytes of
 standard output and the exit status of each. It knows the newline the build
-writes, so it builds the output a run must print, and it says which needs of
-a case it can realise (CAN) and by which mechanism it makes each fault
-(FAULTS); a case it cannot realise is not registered for it. It says what of
-the program's operations reaches each layer below that logs them (LOGS),
-runs a case with those logs (run_logged), and runs it held at one
+writes, so it builds the output a run must print; it says which needs of a
+case it realises (REALISES) and by which mechanism it makes each fault
+(FAULTS), and a case it cannot realise is not registered for it. It says
+which layers below the program log its runs, and which reads each sees
+(LOGS); it runs a case with those logs (run_logged), and runs it held at one
 operation, for a kill (hold).
 
 Every runner also has the build's own shell (sh, cmd, COMMAND.COM), for the
@@ -27,11 +27,12 @@ import tempfile
 import time
 
 import faults
+from faults import file_system
 from harness import model
-from harness.operations import Passage
+from harness.operations import ReadsSeen
+from harness.processes import run_process, start_process
 from harness.report import Missing, need_program
 
-TIMEOUT = 120  # seconds for one start of a program, emulator start included
 COLUMNS, ROWS = 80, 25  # a console as DOS's text screen has it
 
 
@@ -39,13 +40,27 @@ class Runner:
     name = None
     newline = b"\n"
     POSITION_BITS = None  # the width of the build's file positions
-    CAN = frozenset()  # the needs (Run.needs, Case.needs) realised as they stand
-    FAULTS = {}        # mechanism -> the fault kinds it realises
-    # The layers whose logs its runs have, and what reaches each (Passage);
-    # for the host and Wine, the failing file system in pass-through.
-    LOGS = {faults.FILE_SYSTEM_LOG: Passage()}
-    HOLDS = faults.FILE_SYSTEM_LOG  # the layer that holds an operation, for a kill
+    REALISES = frozenset()  # the needs (model.NEEDS) it realises as they stand
+    FAULTS = {}  # mechanism (faults.MECHANISMS) -> the fault kinds it makes by it
+    # The layers whose logs its runs have, and which reads each sees; for
+    # the host and Wine, the failing file system in pass-through.
+    LOGS = {faults.FILE_SYSTEM_LOG: ReadsSeen()}
+    HOLDING_LAYER = faults.FILE_SYSTEM_LOG  # the layer that holds an operation, for a kill
+    LOGS_NEED_FUSE = True  # whether its runs have logs only on a FUSE mount
     SCRIPT = None      # the name of the shell's script in its scratch folder
+
+    def __init_subclass__(cls, **options):
+        """A need or a fault that no case can ask for, spelt wrong, fails
+        as the runner is defined, and so as the tests are registered."""
+        super().__init_subclass__(**options)
+        unknown = sorted(cls.REALISES - model.NEEDS)
+        for mechanism, kinds in cls.FAULTS.items():
+            made = faults.MECHANISMS.get(mechanism, frozenset())
+            unknown += ["%s by %s" % (kind, mechanism) for kind in sorted(kinds - made)]
+        if unknown:
+            raise ValueError("the %s runner names what no case asks for: %s (harness/model.py "
+                             "and faults/__init__.py have the words)" % (cls.name,
+                                                                        ", ".join(unknown)))
 
     def __init__(self, options, case=None):
         self.program = os.path.abspath(options.program)
@@ -67,8 +82,7 @@ class Runner:
         """How this runner realises the case: [None] when nothing beyond its
         own abilities is needed, a mechanism per way it can make the case's
         fault, or [] when it cannot realise the case."""
-        needs = {need for need in case.needs() if not need.startswith("fault ")}
-        if not needs <= cls.CAN:
+        if not case.needs() <= cls.REALISES:
             return []
         return cls.fault_mechanisms(case.fault, case) if case.fault else [None]
 
@@ -95,18 +109,20 @@ class Runner:
     def run(self, directory, run, mechanism=None):
         """(stdout, status) of one run of a case in the directory; a fault
         from the file system is made on a mount of the directory."""
-        if mechanism == "fuse":
-            with faults.failing_mount(directory, run.args[0], run.fault, self.fuse_python) as mount:
+        if mechanism == faults.FUSE:
+            with file_system.failing_mount(directory, run.args[0], run.fault,
+                                           self.fuse_python) as mount:
                 return self.start(mount.path, run, None)
         return self.start(directory, run, mechanism)
 
-    def run_logged(self, directory, run, mechanism=None):
+    def run_logged(self, directory, run, mechanism=None, image=None):
         """(stdout, status, {layer: [Operation]}) of one run, on the failing
         file system (in pass-through, or with the case's fault), with its log
-        and, where the runner gives one, the preloaded library's."""
-        fault = run.fault if mechanism == "fuse" else None
-        with faults.logging_mount(directory, image_of(run), fault, self.fuse_python) as (
-                mount, logged):
+        and, where the runner gives one, the preloaded library's. IMAGE: the
+        file that the run works on, where it names none."""
+        fault = run.fault if mechanism == faults.FUSE else None
+        with file_system.logging_mount(directory, image or run.args[0], fault,
+                                       self.fuse_python) as (mount, logged):
             stdout, status = self.start(mount.path, run, None if fault else mechanism, mount.log)
         return stdout, status, {faults.FILE_SYSTEM_LOG: logged}
 
@@ -116,8 +132,8 @@ class Runner:
         failing file system holds, WHEN "before" it is made or "after";
         gives the hold (process: what a kill is aimed at; wait_held();
         release()), and ends the run afterwards."""
-        with faults.failing_mount(directory, run.args[0], None, self.fuse_python,
-                                  hold=(operation, when)) as mount:
+        with file_system.failing_mount(directory, run.args[0], None, self.fuse_python,
+                                       hold=(operation, when)) as mount:
             process = self.spawn(mount.path, run)
             try:
                 yield FileSystemHold(process, mount)
@@ -129,17 +145,17 @@ class Runner:
 
     def check_hold(self):
         """Missing where no operation can be held here."""
-        faults.check_fuse(self.fuse_python)
+        file_system.check_fuse(self.fuse_python)
 
     def held_operations(self, logs, image):
         """The operations that a hold counts, from a run's logs: those of the
         file system on the image; Missing where the run had no mount to log
         them (the device opens, but the mount is refused)."""
-        if self.HOLDS not in logs:
+        if self.HOLDING_LAYER not in logs:
             raise Missing("no FUSE file system could be mounted here to hold an operation in "
-                          "(the run was logged by %s); %s" % (", ".join(logs) or "nothing",
-                                                              faults.FUSE_NEEDS))
-        return [op for op in logs[self.HOLDS] if op.path == "/" + image]
+                          "(the run was logged by %s); %s"
+                          % (", ".join(logs) or "nothing", file_system.FUSE_NEEDS))
+        return [op for op in logs[self.HOLDING_LAYER] if op.path == "/" + image]
 
     def spawn(self, directory, run):
         """The program started for one run of plain arguments, not waited for."""
@@ -197,13 +213,13 @@ class Runner:
 
     # Running a script.
 
-    def run_shell(self, directory, lines, tools=(), timeout=TIMEOUT):
+    def run_shell(self, directory, lines, tools=()):
         """Runs the lines as one script of the build's shell, in one start,
         with the directory as the current one and the tools (files of this
         machine: programs, scripts) in a scratch folder beside it; gives
         back every file of the scratch folder afterwards, name -> bytes."""
         with self.scratch(directory, tools) as scratch:
-            self.start_shell(directory, scratch, lines, timeout)
+            self.start_shell(directory, scratch, lines)
             return read_files(scratch)
 
     def run_commands(self, directory, lines, tools=()):
@@ -222,8 +238,7 @@ class Runner:
 
     def run_commands_and_files(self, directory, lines, tools=()):
         """run_commands' results, and every file the script left, as run_shell gives them."""
-        text = self.commands_script(lines)
-        found = self.run_shell(directory, text, tools, TIMEOUT * max(1, len(lines) // 10))
+        found = self.run_shell(directory, self.commands_script(lines), tools)
         return [(found["R%d.OUT" % number], self.read_status(found, "R%d.ST" % number))
                 for number in range(len(lines))], found
 
@@ -251,10 +266,10 @@ class Runner:
     def tool_name(self, tool):
         return os.path.basename(tool)
 
-    def start_shell(self, directory, scratch, lines, timeout):
+    def start_shell(self, directory, scratch, lines):
         """Runs the script of the lines, the directory the current one."""
         run_process(self.script_command(self.write_script(scratch, lines)), directory,
-                    env=self.env, stdout=subprocess.DEVNULL, timeout=timeout)
+                    env=self.env, stdout=subprocess.DEVNULL)
 
     def write_script(self, scratch, lines):
         """The script of the lines in the scratch folder, where out() names
@@ -268,36 +283,30 @@ class Runner:
 
 def terminal_rows(command, directory, env, ended):
     """The rows of a terminal (tmux) in which the command ran, once the file
-    ENDED is there; the shell in the terminal and what it started are
+    ENDED is there. The terminal's line then waits, for a capture-pane, for
+    as long as this process lives; the shell in it and what it started are
     stopped by their process group, then tmux."""
     extra = {name: value for name, value in (env or {}).items() if os.environ.get(name) != value}
-    line = "cd %s && env %s %s; touch %s; exec sleep %d" % (
+    line = "cd %s && env %s %s; touch %s; while kill -0 %d 2>/dev/null; do sleep 1; done" % (
         shlex.quote(directory), " ".join("%s=%s" % (name, shlex.quote(value))
                                          for name, value in extra.items()),
-        " ".join(shlex.quote(word) for word in command), shlex.quote(ended), TIMEOUT * 5)
+        " ".join(shlex.quote(word) for word in command), shlex.quote(ended), os.getpid())
     server = [need_program("tmux", "tmux"), "-L", "quillfen-screen-%d" % os.getpid()]
     # tmux runs the line with $SHELL, or else the user's login shell, which
     # for an account such as nobody is nologin: the line is sh's.
-    subprocess.run(server + ["-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS), "-y",
-                             str(ROWS), line], check=True, stdin=subprocess.DEVNULL,
-                   env=dict(os.environ, SHELL="/bin/sh"))
-    pane = int(subprocess.run(server + ["display-message", "-p", "#{pane_pid}"], check=True,
-                              stdout=subprocess.PIPE, text=True).stdout)
+    run_process(server + ["-f", "/dev/null", "new-session", "-d", "-x", str(COLUMNS), "-y",
+                          str(ROWS), line], check=True, stdout=None,
+                env=dict(os.environ, SHELL="/bin/sh"))
+    pane = int(run_process(server + ["display-message", "-p", "#{pane_pid}"], check=True,
+                           text=True).stdout)
     try:
-        deadline = time.monotonic() + TIMEOUT
-        while not os.path.exists(ended) and time.monotonic() < deadline:
+        while not os.path.exists(ended):
             time.sleep(0.1)
-        shown = subprocess.run(server + ["capture-pane", "-p"], check=True,
-                               stdout=subprocess.PIPE, text=True).stdout
+        shown = run_process(server + ["capture-pane", "-p"], check=True, text=True).stdout
     finally:
-        try:
+        with contextlib.suppress(ProcessLookupError):
             os.killpg(pane, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        subprocess.run(server + ["kill-server"], stderr=subprocess.DEVNULL)
-    if not os.path.exists(ended):
-        raise RuntimeError("the script did not end in %d s on the terminal; it showed:\n%s"
-                           % (TIMEOUT, shown))
+        run_process(server + ["kill-server"], stdout=None, stderr=subprocess.DEVNULL)
     rows = [row.rstrip() for row in shown.split("\n")][:ROWS]
     return rows + [""] * (ROWS - len(rows))
 
@@ -309,24 +318,19 @@ class FileSystemHold:
         self.process = process
         self.mount = mount
 
-    def wait_held(self, timeout):
+    def wait_held(self):
         """The file system's "held ..." line once it holds the operation;
-        None if the program ended first."""
-        return self.mount.wait_held(self.process, timeout)
+        None where the program ended and can reach it no more."""
+        return self.mount.wait_held(self.process)
 
     def release(self):
         self.mount.release()
 
     @staticmethod
     def asker(said):
-        """The id of the process that asked for the held operation."""
+        """The id of the task (a thread's, or a process's own) that asked
+        for the held operation."""
         return int(said.split()[-1])
-
-
-def image_of(run):
-    """The name of the file a run names first, as a layer below takes its
-    image; "-" where it names none."""
-    return run.args[0] if run.args else "-"
 
 
 def read_files(directory):
@@ -372,8 +376,4 @@ def scratch_beside(directory, prefix):
     return tempfile.mkdtemp(prefix=prefix, dir=os.path.dirname(os.path.abspath(directory)))
 
 
-def run_process(command, directory, env=None, stdout=subprocess.PIPE, timeout=TIMEOUT, **options):
-    """Runs a command with no standard input, bounded in time: on the time
-    limit subprocess kills it by its process id."""
-    return subprocess.run(command, cwd=directory, env=env, stdin=subprocess.DEVNULL,
-                          stdout=stdout, timeout=timeout, **options)
+__all__ = ["Runner", "run_process", "start_process", "write_batch", "quote", "command_line"]

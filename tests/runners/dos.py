@@ -3,9 +3,9 @@
 """What the DOS runners share: the shell is COMMAND.COM, the case's
 directory is C:, and the program, its helpers and the batch file that runs
 them are on D:, the script's scratch folder. Each emulator says how it
-starts (spawn_session). A case's run goes through FAULTS.EXE, which logs
-the program's INT 21h calls on the image to D:\\CALLS.LOG, and makes the
-case's fault or holds one call."""
+starts (spawn_session). A case's run goes through FAULTS.EXE (faults/int21.py),
+which logs the program's INT 21h calls on the image, and makes the case's
+fault or holds one call."""
 
 import contextlib
 import os
@@ -13,20 +13,16 @@ import shutil
 import time
 
 import faults
-from faults import failing_fs
-from faults.failing_fs import EARLY_END, READ_ERROR, SHORT_READS, WRITE_ERROR, WRITE_ZERO
-from harness.operations import Passage
+from faults import int21
+from harness import model
+from harness.operations import ReadsSeen
 from runners.base import Runner, write_batch
 
-PROGRAM = "D:\\QUILLF16.EXE"
-# The standard handles NOSTDOUT.EXE closes before it runs the program.
+DRIVE = "D:\\"
+PROGRAM = DRIVE + "QUILLF16.EXE"
+# The standard handles that CLOSEHND.EXE closes before it runs the program,
+# for each setup of the streams.
 CLOSED = {"stdout-closed": "1", "stdout-stderr-closed": "12", "all-closed": "012"}
-# DOS error codes FAULTS.EXE gives for a failed call.
-READ_FAULT, WRITE_FAULT, NO_SPACE, SEEK_ERROR = 30, 29, 39, 25
-BLOCK = 512  # the tool's read size
-LOG = "CALLS.LOG"  # FAULTS.EXE's log, on D:
-HELD = "HELD"      # made on D: by FAULTS.EXE when it holds a call
-INT21 = "INT 21h"
 
 
 def record_status(name):
@@ -60,34 +56,15 @@ def screen_rows(dump):
     return [text[row * 80:(row + 1) * 80].rstrip() for row in range(25)]
 
 
-def int21_fault(fault, size):
-    """FAULTS.EXE's CALL and EFFECT for a fault of the table, on an image of
-    SIZE bytes read in 512-byte blocks: R<n> is the n-th read of the image
-    (R* every one), W its write, S<origin> its move of the file pointer;
-    F<code> fails the call with that DOS error, Z makes it return 0 without
-    DOS, L<count> passes it to DOS asking for at most count bytes."""
-    if fault.kind in (READ_ERROR, EARLY_END):
-        # The read that reaches offset `at`; past the end, the one that finds it.
-        number = fault.at // BLOCK + 1 if fault.at < size else -(-size // BLOCK) + 1
-        return ["R%d" % number, "F%d" % READ_FAULT if fault.kind == READ_ERROR else "Z"]
-    if fault.kind == SHORT_READS:
-        return ["R*", "L%d" % fault.at]
-    if fault.kind == WRITE_ERROR:
-        return ["W", "F%d" % (NO_SPACE if fault.error == "ENOSPC" else WRITE_FAULT)]
-    if fault.kind == WRITE_ZERO:
-        return ["W", "Z"]
-    return ["S%d" % faults.SEEK_ORIGINS[fault.kind], "F%d" % SEEK_ERROR]
-
-
 class DosRunner(Runner):
     newline = b"\r\n"
-    STREAMS = frozenset("streams " + streams for streams in CLOSED)
+    REALISES = frozenset([model.COMMAND_LINE] + [model.streams(setup) for setup in CLOSED])
     POSITION_BITS = 32  # DX:AX
-    INT21_FAULTS = failing_fs.FAULTS | frozenset(faults.SEEK_ORIGINS)
     SCRIPT = "RUN.BAT"
     # The hook sees each call as the program makes it.
-    LOGS = {INT21: Passage(BLOCK)}
-    HOLDS = INT21
+    LOGS = {faults.INT21_LOG: ReadsSeen()}
+    HOLDING_LAYER = faults.INT21_LOG
+    LOGS_NEED_FUSE = False
 
     @classmethod
     def logs_for(cls, case):
@@ -95,49 +72,51 @@ class DosRunner(Runner):
         return {} if case.processor else dict(cls.LOGS)
 
     def command(self, directory, run, mechanism, logged=False, hold=None):
-        """The batch line of one run, and the helpers it needs on D:. A run
-        with a fault from DOS, a log or a hold goes through FAULTS.EXE."""
+        """The batch line of one run, the helpers it needs on D:, and what
+        FAULTS.EXE is asked for (None: the run does without it). A run with
+        a fault from DOS, a log or a hold goes through FAULTS.EXE."""
         command, tools = self.program_line(run), []
         if run.streams:
             # A parent that has closed standard handles runs the program.
-            command = "%s %s %s" % (self.out("NOSTDOUT.EXE"), CLOSED[run.streams], command)
-            tools.append(self.helper("nostdout.exe"))
-        if mechanism == "int21":
-            size = os.path.getsize(os.path.join(directory, run.args[0]))
-            call = int21_fault(run.fault, size)
+            command = "%s %s %s" % (self.out("CLOSEHND.EXE"), CLOSED[run.streams], command)
+            tools.append(self.helper("closehnd.exe"))
+        if mechanism == faults.INT21:
+            call = int21.fault_call(run.fault, os.path.getsize(os.path.join(directory,
+                                                                            run.args[0])))
         elif hold:
-            call = ["H%d" % hold[0], {"before": "B", "after": "A"}[hold[1]]]
+            call = int21.hold_call(*hold)
         elif logged:
-            call = ["-", "-"]
+            call = int21.LOGGED_ONLY
         else:
-            return command, tools
-        tools.append(self.helper("faults.exe"))
-        return "%s %s %s %s" % (self.out("FAULTS.EXE"), self.out(LOG), " ".join(call),
-                                command), tools
+            return command, tools, None
+        tools.append(self.helper(int21.PROGRAM.lower()))
+        return int21.command(DRIVE, call, command), tools, call
 
     def start(self, directory, run, mechanism, log=None):
-        command, tools = self.command(directory, run, mechanism)
-        return self.run_commands(directory, [command], tools)[0]
+        command, tools, call = self.command(directory, run, mechanism)
+        stdout, status = self.run_commands(directory, [command], tools)[0]
+        return stdout, status if call is None else int21.program_status(status, call)
 
-    def run_logged(self, directory, run, mechanism=None):
-        command, tools = self.command(directory, run, mechanism, logged=True)
-        (result,), found = self.run_commands_and_files(directory, [command], tools)
-        return result + ({INT21: faults.read_dos_log(found[LOG].decode())},)
+    def run_logged(self, directory, run, mechanism=None, image=None):
+        command, tools, call = self.command(directory, run, mechanism, logged=True)
+        ((stdout, status),), found = self.run_commands_and_files(directory, [command], tools)
+        return (stdout, int21.program_status(status, call),
+                {faults.INT21_LOG: int21.read_log(found[int21.LOG].decode())})
 
     def check_hold(self):
         """FAULTS.EXE holds a call on every machine."""
 
     def held_operations(self, logs, image):
-        return logs[INT21]
+        return logs[faults.INT21_LOG]
 
     @contextlib.contextmanager
     def hold(self, directory, run, operation, when):
-        command, tools = self.command(directory, run, None, hold=(operation, when))
+        command, tools, _ = self.command(directory, run, None, hold=(operation, when))
         with self.scratch(directory, tools) as scratch:
             self.write_script(scratch, self.commands_script([command]))
             process = self.spawn_session(directory, scratch)
             try:
-                yield DosHold(process, os.path.join(scratch, HELD))
+                yield DosHold(process, os.path.join(scratch, int21.HELD))
             finally:
                 if process.poll() is None:
                     process.kill()
@@ -150,7 +129,7 @@ class DosRunner(Runner):
         return PROGRAM
 
     def out(self, name):
-        return "D:\\" + name
+        return DRIVE + name
 
     def status_lines(self, name):
         return record_status(name)
@@ -169,9 +148,13 @@ class DosRunner(Runner):
         # Under its base name in upper case, as DOS lists it.
         return os.path.basename(tool).upper()
 
-    def start_shell(self, directory, scratch, lines, timeout):
+    def start_shell(self, directory, scratch, lines):
         self.write_script(scratch, lines)
-        self.start_session(directory, scratch, timeout)
+        process = self.spawn_session(directory, scratch)
+        output = process.communicate()[0]
+        if process.returncode != 0:
+            raise RuntimeError("the emulator failed (status %d):\n%s" % (
+                process.returncode, (output or b"").decode(errors="replace")[-3000:]))
 
     def write_script(self, scratch, lines):
         shutil.copy(self.program, os.path.join(scratch, "QUILLF16.EXE"))
@@ -179,24 +162,10 @@ class DosRunner(Runner):
         write_batch(script, ["@ECHO OFF", "C:"] + list(lines))
         return script
 
-    def start_session(self, directory, scratch, timeout):
-        """Runs D:\\RUN.BAT with the directory as C: and the scratch folder
-        as D:, within the time limit: on it, the emulator is killed by its
-        process id."""
-        process = self.spawn_session(directory, scratch)
-        try:
-            output = process.communicate(timeout=timeout)[0]
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        if process.returncode != 0:
-            raise RuntimeError("the emulator failed (status %d):\n%s" % (
-                process.returncode, (output or b"").decode(errors="replace")[-3000:]))
-
     def spawn_session(self, directory, scratch):
         """The emulator's process running D:\\RUN.BAT with the directory as
-        C: and the scratch folder as D:, not waited for."""
+        C: and the scratch folder as D:, not waited for: the process that a
+        kill is aimed at."""
         raise NotImplementedError
 
 
@@ -208,22 +177,20 @@ class DosHold:
         self.process = process
         self.marker = marker
 
-    def wait_held(self, timeout):
-        """"held" once FAULTS.EXE holds the call; None if the emulator ended
-        first."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if os.path.exists(self.marker):
-                return "held (%s made)" % HELD
+    def wait_held(self):
+        """"held" once FAULTS.EXE holds the call; None where the emulator
+        ended first."""
+        while not os.path.exists(self.marker):
             if self.process.poll() is not None:
                 return None
             time.sleep(0.02)
-        raise RuntimeError("FAULTS.EXE held nothing in %d s" % timeout)
+        return "held (%s made)" % int21.HELD
 
     def release(self):
         """Nothing to release: the machine is gone."""
 
     @staticmethod
     def asker(said):
-        """No process of the host's waits for the call: DOS runs it."""
+        """No process of the host's waits for the call: DOS runs it, and a
+        hold stops the whole emulated machine."""
         return None

@@ -2,20 +2,14 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """DOSBox 0.74, from Debian, headless: C: and D: are host directories.
+DosboxRunner.spawn_session starts it, as session_command has it.
 
-This file is also the DOS build's CMAKE_CROSSCOMPILING_EMULATOR, the one
-place that starts DOSBox:
+This file is also the DOS build's CMAKE_CROSSCOMPILING_EMULATOR:
   dosbox.py DOSBOX PROGRAM [ARGUMENT...]   runs a DOS program with the current
                                            directory as C:, prints its standard
-                                           output, ends with its exit status
-  dosbox.py DOSBOX --session C D           runs D:\\RUN.BAT with the host
-                                           directories C and D as C: and D:,
-                                           as DOSBox itself (it execs it)
-The runner starts its sessions through the second form, so that the
-process it stops at its time limit, or kills, is DOSBox."""
+                                           output, ends with its exit status"""
 
 import argparse
-import contextlib
 import os
 import subprocess
 import sys
@@ -24,14 +18,10 @@ if __name__ == "__main__":
     sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import faults  # noqa: E402
-from faults import FILE_SYSTEM_LOG, failing_fs  # noqa: E402
-from harness.model import Run  # noqa: E402
-from harness.operations import Passage  # noqa: E402
-from harness.report import Missing  # noqa: E402
-from runners.base import image_of  # noqa: E402
+from faults import file_system  # noqa: E402
+from harness import model  # noqa: E402
+from harness.processes import start_process  # noqa: E402
 from runners.dos import DosRunner  # noqa: E402
-
-STDIO_BUFFER = 4096  # glibc's, for a file whose st_blksize is 4096
 
 CONFIG = """\
 [sdl]
@@ -77,50 +67,38 @@ ipx=false
 
 class DosboxRunner(DosRunner):
     name = "dosbox"
-    CAN = frozenset({"command line", "no long names"}) | DosRunner.STREAMS
-    # DOSBox reads a host file through stdio and turns a failed read into
-    # the end of the file, so a read that fails at the file's end looks
-    # like that end; and it reports a failed host write as done.
-    FAULTS = {"fuse": {failing_fs.READ_ERROR, failing_fs.EARLY_END, failing_fs.SHORT_READS},
-              "int21": DosRunner.INT21_FAULTS}
-
-    # Under C:, DOSBox reads the host file through its C library's stdio:
-    # the file system sees requests of the buffer's size (4096), and, as the
-    # program moves its pointer once the reads have ended, the buffer filled
-    # again from the start of its block to the new position; the one write
-    # reaches it as the program made it, when DOS closes the file.
-    LOGS = dict(DosRunner.LOGS, **{FILE_SYSTEM_LOG: Passage(STDIO_BUFFER, refills=STDIO_BUFFER)})
+    REALISES = DosRunner.REALISES | {model.NO_LONG_NAMES}
+    # DOSBox reads a host file through its C library's stdio and turns a
+    # failed read into the end of the file, so a read that fails at the
+    # file's end looks like that end; and it reports a failed host write as
+    # done. So its C: makes only the read faults.
+    FAULTS = {faults.FUSE: {faults.READ_ERROR, faults.EARLY_END, faults.SHORT_READS},
+              faults.INT21: faults.MECHANISMS[faults.INT21]}
 
     @classmethod
     def fault_mechanisms(cls, fault, case):
         mechanisms = super().fault_mechanisms(fault, case)
-        if fault.kind == failing_fs.READ_ERROR and fault.at >= max(map(len, case.files.values())):
-            mechanisms.remove("fuse")
+        if fault.kind == faults.READ_ERROR and fault.at >= max(map(len, case.files.values())):
+            mechanisms.remove(faults.FUSE)
         return mechanisms
 
-    def run_logged(self, directory, run, mechanism=None):
-        """Under C:, the file system's log of what DOSBox did to the host
-        files, beside FAULTS.EXE's of the program's calls; FAULTS.EXE's
-        alone where no FUSE mount can be had, but for a fault that the file
-        system makes."""
-        fault = run.fault if mechanism == "fuse" else None
-        with contextlib.ExitStack() as stack:
-            try:
-                mount, logged = stack.enter_context(
-                    faults.logging_mount(directory, image_of(run), fault, self.fuse_python))
-            except Missing as missing:
-                if fault:
-                    raise
-                print("no file system's log under C: here (%s); FAULTS.EXE's alone" % missing)
-                return super().run_logged(directory, run, mechanism)
-            stdout, status, logs = super().run_logged(
-                mount.path, run, mechanism if mechanism == "int21" else None)
-        logs[FILE_SYSTEM_LOG] = logged
-        return stdout, status, logs
+    def __init__(self, options, case=None):
+        super().__init__(options, case)
+        # The emulator CMake names is this file run on DOSBox: its last word.
+        self.dosbox = self.emulator[-1]
+
+    def run_logged(self, directory, run, mechanism=None, image=None):
+        if mechanism != faults.FUSE:
+            return super().run_logged(directory, run, mechanism, image)
+        # The file system's fault under C:, and FAULTS.EXE's log of the calls.
+        with file_system.failing_mount(directory, run.args[0], run.fault,
+                                       self.fuse_python) as mount:
+            return super().run_logged(mount.path, run, None, image)
 
     def spawn_session(self, directory, scratch):
-        return subprocess.Popen(self.emulator + ["--session", directory, scratch], cwd=scratch,
-                                stdin=subprocess.DEVNULL)
+        command, env = session_command(self.dosbox, directory, scratch)
+        return start_process(command, scratch, env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
 
 
 def session_command(dosbox, c_directory, d_directory, config=CONFIG):
@@ -137,28 +115,14 @@ def session_command(dosbox, c_directory, d_directory, config=CONFIG):
     return command, env
 
 
-def session(dosbox, c_directory, d_directory):
-    """Becomes DOSBox, as session_command has it, with its output nowhere."""
-    command, env = session_command(dosbox, c_directory, d_directory)
-    nowhere = os.open(os.devnull, os.O_WRONLY)
-    os.dup2(nowhere, 1)
-    os.dup2(nowhere, 2)
-    os.chdir(d_directory)
-    os.execve(dosbox, command, env)
-
-
 def main():
     # By position: every argument after the program's name is the program's.
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     dosbox, program, arguments = sys.argv[1], sys.argv[2], sys.argv[3:]
-    if program == "--session" and len(arguments) == 2:
-        session(dosbox, *arguments)
-        return 0
-    runner = DosboxRunner(argparse.Namespace(
-        program=program, emulator=[sys.executable, os.path.abspath(__file__), dosbox],
-        helpers=None, fuse_python=None))
-    stdout, status = runner.run_batch(os.getcwd(), [Run(arguments)])[0]
+    runner = DosboxRunner(argparse.Namespace(program=program, emulator=[dosbox], helpers=None,
+                                             fuse_python=None))
+    stdout, status = runner.run_batch(os.getcwd(), [model.Run(arguments)])[0]
     sys.stdout.buffer.write(stdout)
     return status
 

@@ -8,25 +8,29 @@ does not have. Its machine is set up for each case."""
 import os
 import subprocess
 
+import faults
+from harness import model
+from harness.processes import start_process
 from harness.report import Missing
 from runners.dos import DosRunner
 
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox_x.js")
 # Where npm ci puts the package that package-lock.json pins.
 EMULATORS = os.path.join(os.path.dirname(DRIVER), "node_modules", "emulators")
-PROCESSORS = {None: "386", "286": "286", "8086": "8086"}
+# Its cputype for each processor a case may need, and for the 80386 of every other.
+CPU_TYPES = {None: "386", "286": "286", "8086": "8086"}
 
 
 class DosboxXRunner(DosRunner):
     name = "dosbox-x"
-    CAN = frozenset({"command line", "long names", "no long names", "processor 8086",
-                     "processor 286"}) | DosRunner.STREAMS
-    FAULTS = {"int21": DosRunner.INT21_FAULTS}
+    REALISES = DosRunner.REALISES | {model.LONG_NAMES, model.NO_LONG_NAMES} | {
+        model.processor(name) for name in CPU_TYPES if name}
+    FAULTS = {faults.INT21: faults.MECHANISMS[faults.INT21]}
 
     def __init__(self, options, case=None):
         super().__init__(options, case)
         self.node = options.node
-        self.cputype = PROCESSORS[case.processor if case else None]
+        self.cputype = CPU_TYPES[case.processor if case else None]
         self.lfn = case is None or case.long_names is not False
 
     def spawn_session(self, directory, scratch):
@@ -41,8 +45,7 @@ class DosboxXRunner(DosRunner):
                       "[dos]\nlfn=%s\n"
                       "[autoexec]\nmount c c\nmount d d\nc:\ncall d:\\run.bat\nexit\n"
                       % (self.cputype, "true" if self.lfn else "false"))
-        # The session runs inside one call of Node's: on the time limit, the
-        # process is killed by its id.
-        return subprocess.Popen([self.node, DRIVER, config, directory, scratch], cwd=scratch,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT)
+        # The session runs inside one call of Node's: a kill is aimed at
+        # this process.
+        return start_process([self.node, DRIVER, config, directory, scratch], scratch,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)

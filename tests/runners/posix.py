@@ -10,40 +10,44 @@ import shutil
 import subprocess
 
 import faults
-from faults import failing_fs
-from harness.operations import Passage
+from faults import file_system, preload
+from harness import model
+from harness.operations import ReadsSeen
 from harness.report import Missing
-from runners.base import Runner, run_process, scratch_beside
+from runners.base import Runner, run_process, scratch_beside, start_process
 
-
-def close_standard(*descriptors):
-    return lambda: [os.close(descriptor) for descriptor in descriptors]
+# How the runner gives the program each setup of its standard streams that
+# it realises: the descriptors it closes, or the file it opens for one.
+CLOSED = {"stdout-closed": (1,), "stdout-stderr-closed": (1, 2), "all-closed": (0, 1, 2)}
+OPENED = {"stdout-full": "/dev/full", "stdout-broken-pipe": None}
 
 
 class PosixRunner(Runner):
     name = "posix"
     newline = b"\n"
     POSITION_BITS = 64  # _FILE_OFFSET_BITS=64 on every architecture
-    CAN = frozenset({"long names", "streams stdout-closed", "streams stdout-stderr-closed",
-                     "streams all-closed", "streams stdout-full", "streams stdout-broken-pipe"})
+    REALISES = frozenset([model.LONG_NAMES] + [model.streams(s) for s in list(CLOSED) + list(OPENED)])
     # The moves of the file pointer, which no file system sees, are failed
     # by the preloaded library.
-    FAULTS = {"fuse": failing_fs.FAULTS, "preload": frozenset(faults.SEEK_ORIGINS)}
+    FAULTS = {faults.FUSE: faults.FILE_SYSTEM_FAULTS,
+              faults.PRELOAD: faults.MECHANISMS[faults.PRELOAD]}
 
     # Where no FUSE mount can be had, the preloaded library logs the
     # program's calls instead: they reach it as the program makes them.
-    LOGS = dict(Runner.LOGS, **{faults.PRELOADED_LOG: Passage()})
+    LOGS = dict(Runner.LOGS, **{faults.PRELOADED_LOG: ReadsSeen()})
+    LOGS_NEED_FUSE = False
+    SCRIPT = "run.sh"
 
     def __init__(self, options, case=None):
         super().__init__(options, case)
         self.interposer = options.interposer
         self.emulator_environment = options.emulator_environment
 
-    def run_logged(self, directory, run, mechanism=None):
+    def run_logged(self, directory, run, mechanism=None, image=None):
         try:
-            return super().run_logged(directory, run, mechanism)
+            return super().run_logged(directory, run, mechanism, image)
         except Missing as missing:
-            if mechanism == "fuse":
+            if mechanism == faults.FUSE:
                 raise
             print("no file system's log here (%s); the preloaded library's instead" % missing)
         folder = scratch_beside(directory, "log-")
@@ -51,64 +55,46 @@ class PosixRunner(Runner):
         open(log, "w").close()
         try:
             stdout, status = self.start(directory, run, mechanism, log, calls=True)
-            return stdout, status, {faults.PRELOADED_LOG: faults.read_log(log)}
+            return stdout, status, {faults.PRELOADED_LOG: file_system.read_log(log)}
         finally:
             shutil.rmtree(folder)
 
     def environment(self, fault, log=None, calls=False):
-        env = dict(os.environ)
-        if log is not None:
-            env["QUILLFEN_LOG"] = log
-        if calls:
-            env["QUILLFEN_LOG_CALLS"] = "1"
-        if fault is not None:
-            env["QUILLFEN_FAULT"] = str(faults.SEEK_ORIGINS[fault.kind])
         if fault is None and log is None:
-            return env
+            return None
         if self.interposer is None:
             raise Missing("no preloaded library is named (--interposer), which logs the "
                           "program's calls where no file system's log can be had")
-        # Through an emulator LD_PRELOAD would reach the emulator's own loader
-        # too; its variable gives it to the program alone.
-        if self.emulator_environment:
-            env[self.emulator_environment] = "LD_PRELOAD=" + self.interposer
-        else:
-            env["LD_PRELOAD"] = self.interposer
-        return env
-
-    SCRIPT = "run.sh"
+        return preload.environment(os.environ, self.interposer, fault, log, calls,
+                                   self.emulator_environment)
 
     def spawn(self, directory, run):
-        return subprocess.Popen(self.emulator + [self.program] + run.args, cwd=directory,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        return start_process(self.emulator + [self.program] + run.args, directory,
+                             stdout=subprocess.DEVNULL)
 
     def start(self, directory, run, mechanism, log=None, calls=False):
-        assert run.command_line is None and run.hold is None
-        command = self.emulator + [self.program] + run.args
-        env = self.environment(run.fault if mechanism == "preload" else None, log, calls)
+        assert run.command_line is None and run.held_open is None
+        fault = run.fault if mechanism == faults.PRELOAD else None
         stdout, setup, broken = subprocess.PIPE, None, None
-        if run.streams == "stdout-closed":
-            setup = close_standard(1)
-        elif run.streams == "stdout-stderr-closed":
-            setup = close_standard(1, 2)
-        elif run.streams == "all-closed":
-            setup = close_standard(0, 1, 2)
+        if run.streams in CLOSED:
+            setup = close_standard(*CLOSED[run.streams])
         elif run.streams == "stdout-full":
-            stdout = open("/dev/full", "wb")
+            stdout = open(OPENED[run.streams], "wb")
         elif run.streams == "stdout-broken-pipe":
             reader, broken = os.pipe()
             os.close(reader)
             stdout = broken
         try:
-            done = run_process(command, directory, env=env, stdout=stdout,
-                               stderr=subprocess.PIPE, preexec_fn=setup)
+            done = run_process(self.emulator + [self.program] + run.args, directory,
+                               env=self.environment(fault, log, calls), stdout=stdout,
+                               stderr=subprocess.PIPE, setup=setup)
         finally:
             if broken is not None:
                 os.close(broken)
             elif stdout is not subprocess.PIPE:
                 stdout.close()
         self.stderr = done.stderr
-        return done.stdout or b"", done.returncode
+        return done.stdout or b"", preload.program_status(done.returncode, fault)
 
     def command_line(self, run):
         # Its arguments as sh quotes them: a program here has no command line
@@ -139,3 +125,7 @@ class PosixRunner(Runner):
 
     def script_command(self, script):
         return ["sh", script]
+
+
+def close_standard(*descriptors):
+    return lambda: [os.close(descriptor) for descriptor in descriptors]

@@ -15,13 +15,13 @@ import subprocess
 import sys
 
 import faults
-from faults import failing_fs
-from harness.operations import Passage
-from runners.base import Runner, quote, run_process, write_batch
+from harness import model
+from harness.operations import ReadsSeen
+from runners.base import Runner, quote, run_process, start_process, write_batch
 
-HOLDS = {"write", "read-exclusive", "read-shared"}
-# The ways no_stdout.exe starts a program: with standard output INVALID_HANDLE_VALUE or NULL.
-NO_STDOUT = {"stdout-invalid": "invalid", "stdout-null": "null"}
+# The setups of the standard streams that without_stdout.exe gives the
+# program it starts: standard output INVALID_HANDLE_VALUE, or NULL.
+WITHOUT_STDOUT = {"stdout-invalid": "invalid", "stdout-null": "null"}
 
 
 def windows_path(path):
@@ -33,17 +33,19 @@ class WineRunner(Runner):
     name = "wine"
     newline = b"\r\n"
     POSITION_BITS = 32  # _lseek
-    CAN = frozenset({"command line", "long names"} | {"hold " + hold for hold in HOLDS}
-                    | {"streams " + streams for streams in NO_STDOUT})
+    # hold_open.exe holds the image open in each way of model.HELD_OPEN.
+    REALISES = frozenset([model.COMMAND_LINE, model.LONG_NAMES]
+                         + [model.held_open(mode) for mode in model.HELD_OPEN]
+                         + [model.streams(setup) for setup in WITHOUT_STDOUT])
     # Not a write that returns 0: Wine asks the file system again for as long
     # as it writes nothing, and the program never gets an answer.
-    FAULTS = {"fuse": failing_fs.FAULTS - {failing_fs.WRITE_ZERO}}
+    FAULTS = {faults.FUSE: faults.FILE_SYSTEM_FAULTS - {faults.WRITE_ZERO}}
     SCRIPT = "RUN.BAT"
     # Wine hands each read and write of the program's to the file system as
     # it is, but adds two reads of its own: 23 bytes at 0 as it opens the
     # file, and, after a read gave fewer bytes than asked, one at its end for
     # the rest (it reads a regular file until it has them all or none).
-    LOGS = {faults.FILE_SYSTEM_LOG: Passage(probe=23, completes_short_reads=True)}
+    LOGS = {faults.FILE_SYSTEM_LOG: ReadsSeen(probe=23, completes_short_reads=True)}
 
     def __init__(self, options, case=None):
         super().__init__(options, case)
@@ -57,17 +59,16 @@ class WineRunner(Runner):
         return run_process(self.emulator + arguments, directory, env=self.env, **options)
 
     def spawn(self, directory, run):
-        return subprocess.Popen(self.emulator + [self.program] + run.args, cwd=directory,
-                                env=self.env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL)
+        return start_process(self.emulator + [self.program] + run.args, directory,
+                             env=self.env, stdout=subprocess.DEVNULL)
 
     def start(self, directory, run, mechanism, log=None):
-        if run.hold:
+        if run.held_open:
             # Another program holds the image open while quillfen tries it.
-            arguments = [self.helper("hold_open.exe"), run.hold, run.args[0],
+            arguments = [self.helper("hold_open.exe"), run.held_open, run.args[0],
                          self.program_line(run)]
         elif run.streams:
-            arguments = [self.helper("no_stdout.exe"), NO_STDOUT[run.streams],
+            arguments = [self.helper("without_stdout.exe"), WITHOUT_STDOUT[run.streams],
                          self.program_line(run)]
         elif run.command_line is not None:
             # cmd hands the program the command line as written in the batch
@@ -126,9 +127,9 @@ def main():
     if options.action == "create":
         shutil.rmtree(options.wineprefix, ignore_errors=True)
         runner.run_windows(["wineboot", "--init"], None, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=300, check=True)
+                           stderr=subprocess.DEVNULL, check=True)
     run_process([options.wineserver, "-k" if options.action == "stop" else "-w"], None,
-                env=runner.env, stdout=None, timeout=300)
+                env=runner.env, stdout=None)
     return 0
 
 
