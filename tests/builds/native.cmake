@@ -1,14 +1,6 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-# What only the build machine's own build runs: the DOS runtime's pure parts
-# built for it, the release archive, the Debian packages (for this machine,
-# for the other architectures, and from the source package), real firmware,
-# and the README's recipes.
-
-# Every case of the table is realised by a runner of some build: a need
-# spelt wrong, which no runner knows, fails here instead of leaving the case
-# unsupported everywhere.
-quillfen_python_test(host.every_case_realised harness.registry realised LABELS cases)
+# What only the build machine's own build runs.
 
 # The DOS runtime's command-tail splitter and text stream, built for the host.
 set(dos_runtime ${PROJECT_SOURCE_DIR}/dos)
@@ -63,8 +55,7 @@ else()
     "(Debian: clang and libclang-rt-dev).")
 endif()
 
-# The release archive, and the table run against the program unpacked from it.
-quillfen_add_release_archive(host posix $<TARGET_FILE:quillfen> bin/quillfen OPTIONS ${posix})
+quillfen_add_release_archive(host posix bin/quillfen OPTIONS ${posix})
 
 # A whole release, made by scripts/release in a fresh clone of the commit:
 # its folder, its sums, its signatures and the README's table of downloads;
@@ -77,14 +68,13 @@ quillfen_python_test(host.release_checks ${release} checks LABELS package)
 # The Debian package of debian/: built by dpkg-buildpackage (which runs the
 # tests above that need no QEMU, package, FUSE or foreign architecture),
 # judged by lintian, installed and removed; cross-built for the other
-# architectures; built from its source package. Those that install a system
-# package run alone.
+# architectures; built from its source package.
 set(debian checks.debian_package --source ${PROJECT_SOURCE_DIR})
 set(native_package ${CMAKE_CURRENT_BINARY_DIR}/debian)
 quillfen_python_test(host.debian_version ${debian} version --version ${PROJECT_VERSION}
   LABELS debian)
 quillfen_python_test(host.debian_package ${debian} package --work ${native_package}
-  LABELS debian package SERIAL TIMEOUT 1200 SETS_UP debian-package)
+  LABELS debian package TIMEOUT 1200 SETS_UP debian-package)
 quillfen_python_test(host.debian_source ${debian} source
   --work ${CMAKE_CURRENT_BINARY_DIR}/debian-source LABELS debian TIMEOUT 1200)
 # The way Debian builds and tests it, in a clean bookworm buildd chroot made

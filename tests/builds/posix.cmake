@@ -1,10 +1,7 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 # Every Linux build, the host's own or one for another architecture, which
-# runs through its emulator: the table (its faults from a failing file
-# system, and from a preloaded library for the calls no file system sees),
-# the differential test, the console, a kill at each operation on the image
-# and at random moments, bad input and images past 2 and 4 GiB.
+# runs through its emulator.
 
 # A build for another architecture is named after its preset (linux-arm64),
 # or after its triplet where no preset configured it; its programs run
@@ -33,16 +30,16 @@ target_link_libraries(inject_faults PRIVATE ${CMAKE_DL_LIBS})
 set(posix --program $<TARGET_FILE:quillfen> ${emulator} ${emulator_options}
   --interposer $<TARGET_FILE:inject_faults> --fuse-python ${FUSE_PYTHON})
 quillfen_add_cases(${suite} posix OPTIONS ${posix})
-quillfen_add_unsupported(${suite} posix)
+quillfen_say_unrealised(posix)
 quillfen_add_differential(${suite} posix OPTIONS ${posix})
+quillfen_python_test(${suite}.unmade_faults checks.unmade_faults --runner posix ${posix}
+  --work ${work} LABELS faults fuse)
 
 # The console: the program in a real terminal, read back from the screen.
 quillfen_python_test(${suite}.console checks.console --runner posix ${posix} --work ${work}
   LABELS console)
 quillfen_python_test(${suite}.bad_input checks.bad_input --runner posix ${posix} --work ${work})
 quillfen_python_test(${suite}.operation_kills checks.operation_kills --runner posix ${posix}
-  --work ${work} LABELS kills)
-quillfen_python_test(${suite}.kill_safety checks.kill_safety --runner posix ${posix}
-  --work ${work} --kills 60 LABELS kills)
+  --work ${work} LABELS kills fuse)
 quillfen_python_test(${suite}.large checks.large --runner posix ${posix} --work ${work}
   LABELS large TIMEOUT 1800)

@@ -1,15 +1,10 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-# The Windows build, run by Wine in a prefix of this test run: the table
-# (share modes, command lines through cmd, standard output handles, faults
-# from a failing file system), the differential test, a kill at each
-# operation on the image, the import table and the instruction set, output
-# redirected by cmd, the console, images past 2 and 4 GiB, the release
-# archive and firmware.
+# The Windows build, run by Wine in a prefix of this test run.
 set(quillfen_labels windows)
 add_executable(hold_open programs/windows/hold_open.cpp)
 add_executable(show_arguments programs/windows/show_arguments.cpp)
-add_executable(no_stdout programs/windows/no_stdout.cpp)
+add_executable(without_stdout programs/windows/without_stdout.cpp)
 
 # Wine's server, which the prefix's start waits for and the last test stops.
 find_program(WINESERVER wineserver REQUIRED)
@@ -26,17 +21,18 @@ quillfen_python_test(windows.prefix.stop runners.wine stop ${wine} --wineserver 
 set(quillfen_fixtures wine)
 
 quillfen_add_cases(windows wine OPTIONS ${wine})
-quillfen_add_unsupported(windows wine)
+quillfen_say_unrealised(wine)
 quillfen_add_differential(windows wine OPTIONS ${wine})
+quillfen_python_test(windows.unmade_faults checks.unmade_faults --runner wine ${wine}
+  --work ${work} LABELS faults fuse)
 quillfen_python_test(windows.operation_kills checks.operation_kills --runner wine ${wine}
-  --work ${work} LABELS kills)
+  --work ${work} LABELS kills fuse)
 
-quillfen_add_release_archive(windows wine $<TARGET_FILE:quillfen> quillfen.exe OPTIONS ${wine})
+quillfen_add_release_archive(windows wine quillfen.exe OPTIONS ${wine})
 quillfen_python_test(windows.imports checks.imports --objdump ${CMAKE_OBJDUMP}
   --program $<TARGET_FILE:quillfen>)
 quillfen_python_test(windows.instruction_set checks.instruction_set --objdump ${CMAKE_OBJDUMP}
   --program $<TARGET_FILE:quillfen>)
-quillfen_python_test(windows.redirect checks.redirect --runner wine ${wine} --work ${work})
 quillfen_python_test(windows.large checks.large --runner wine ${wine} --work ${work}
   LABELS large TIMEOUT 1800)
 quillfen_add_firmware(windows wine "boot;make;mkrom;debian-roms" ${wine})

@@ -44,9 +44,5 @@ def bad_input(report, runner, directory):
                   ["dangling.bin", "image.bin", "link.bin"])
 
 
-def main():
-    run_with_runner(__doc__, bad_input, "bad-input-")
-
-
 if __name__ == "__main__":
-    main()
+    run_with_runner(__doc__, bad_input, "bad-input-")

@@ -20,7 +20,7 @@ import os
 import tempfile
 
 import runners
-from harness.model import Run
+from harness import model
 from harness.report import parser, run_checks
 
 TABLE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cases",
@@ -34,10 +34,10 @@ def parse(output):
 
 def check(report, runner):
     table = json.load(open(TABLE))
-    if "command line" in runner.CAN:
-        runs = [Run(None, command_line=row["line"]) for row in table]
+    if model.COMMAND_LINE in runner.REALISES:
+        runs = [model.Run(None, command_line=row["line"]) for row in table]
     else:
-        runs = [Run([row["line"]]) for row in table]
+        runs = [model.Run([row["line"]]) for row in table]
     with tempfile.TemporaryDirectory() as directory:
         results = [(parse(stdout.decode()), status)
                    for stdout, status in runner.run_batch(directory, runs)]

@@ -47,9 +47,5 @@ def console(report, runner, directory):
                   cases.THREE_REPAIRED)
 
 
-def main():
-    run_with_runner(__doc__, console, "console-")
-
-
 if __name__ == "__main__":
-    main()
+    run_with_runner(__doc__, console, "console-")

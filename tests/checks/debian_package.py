@@ -29,20 +29,29 @@ with dpkg-buildpackage -us -uc -b (which runs the build's own tests), runs
 lintian --fail-on error,warning on the .changes and the .deb, installs the
 .deb with apt-get, runs quillfen from the PATH on an image whose checksum is
 wrong (status 1, then 0), finds its manual with man -w, removes it with
-dpkg -r and checks that none of its files is left. It installs and removes
-a system package, so it runs as root (or with sudo -n)."""
+apt-get and checks that none of its files is left. It installs and removes
+a system package, so it runs as root (or with sudo -n); what another run of
+the tests on this machine does to the same package waits for it."""
 
+import contextlib
+import fcntl
 import os
 import re
 import shutil
 import subprocess
 
-import cases
 import runners
+from checks import packaged
 from harness import files
 from harness.report import Missing, parser, run_checks
 
 PATH = "/usr/bin:/bin"  # the system's programs, not /usr/local's
+# dpkg's own lock is waited for by every apt-get here, for as long as the
+# longest install of another run may take; the package itself, which two
+# runs would install and remove under each other, is held by a lock of the
+# tests' own from its install to its removal.
+APT = ["apt-get", "-o", "DPkg::Lock::Timeout=1800"]
+PACKAGE_LOCK = "/run/lock/quillfen-tests-package.lock"
 
 
 def run(command, **options):
@@ -113,16 +122,15 @@ def contents(deb):
     return sorted(line.split()[-1] for line in listing.splitlines())
 
 
-def expect_repair(report, what, runner, work):
-    """The program, run twice on an image whose checksum is wrong, repairs
-    it (status 1) and then finds it correct (status 0)."""
-    image = os.path.join(work, cases.IMG)
-    files.write(image, cases.THREE)
-    report.expect("%s, twice: output and status of each" % what,
-                  runner.run_batch(work, [cases.Run([cases.IMG]), cases.Run([cases.IMG])]),
-                  [(runner.expected_output([cases.WRONG]), 1),
-                   (runner.expected_output([cases.ALREADY]), 0)])
-    report.expect("the image, repaired", files.read(image), cases.THREE_REPAIRED)
+@contextlib.contextmanager
+def package_held():
+    """The tests' lock on the installed package, waited for; it goes when
+    this process does, however it ends."""
+    with open(PACKAGE_LOCK, "a") as lock:
+        print("waiting for %s, which another run of the tests may hold" % PACKAGE_LOCK,
+              flush=True)
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
 
 
 def package(report, options):
@@ -142,15 +150,22 @@ def package(report, options):
         if name.endswith((".deb", ".changes", ".buildinfo")):
             print("%s: %d bytes" % (name, os.path.getsize(os.path.join(work, name))))
     lintian(report, [changes, deb])
+    with package_held():
+        installed(report, deb, work)
 
-    installed = run(as_root(["apt-get", "install", "-y", "-q", "--reinstall", deb]),
-                    env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
-    report.expect("apt-get installs it: its status", installed.returncode, 0)
+
+def installed(report, deb, work):
+    """The package installed, its program run from the PATH, its manual
+    found, and the package removed."""
+    done = run(as_root(APT + ["install", "-y", "-q", "--reinstall", deb]),
+               env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+    report.expect("apt-get installs it: its status", done.returncode, 0)
     listed = run(["dpkg", "-L", "quillfen"], stdout=subprocess.PIPE, text=True).stdout.split()
     report.expect("quillfen found on the PATH", shutil.which("quillfen", path=PATH),
                   "/usr/bin/quillfen")
-    expect_repair(report, "/usr/bin/quillfen", runners.for_program("posix", "/usr/bin/quillfen"),
-                  work)
+    if done.returncode == 0:
+        packaged.check_program(report, "/usr/bin/quillfen",
+                               runners.for_program("posix", "/usr/bin/quillfen"), work)
     manual = run(["man", "-w", "quillfen"], env=dict(os.environ, PATH=PATH),
                  stdout=subprocess.PIPE, text=True)
     report.check("man -w finds its manual among the package's files", manual.returncode == 0
@@ -159,13 +174,14 @@ def package(report, options):
 
 
 def remove(report, listed):
-    """dpkg -r, and none of the package's files left."""
-    removed = run(as_root(["dpkg", "-r", "quillfen"]))
+    """apt-get remove, and none of the package's files left."""
+    removed = run(as_root(APT + ["remove", "-y", "-q", "quillfen"]),
+                  env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
     status = run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}", "quillfen"],
                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
     left = [path for path in listed if os.path.lexists(path) and not os.path.isdir(path)] + [
         path for path in ["/usr/share/doc/quillfen"] if os.path.lexists(path)]
-    report.expect("dpkg -r: its status, the package's state, the files it had left",
+    report.expect("apt-get remove: its status, the package's state, the files it had left",
                   (removed.returncode, status[:1] == "i", len(listed) > 5, left),
                   (0, False, True, []))
 
@@ -201,8 +217,9 @@ def cross(report, options):
     program = os.path.join(unpacked, "usr", "bin", "quillfen")
     report.expect("readelf -h of its usr/bin/quillfen: class, byte order, machine",
                   elf_header(program), tuple(options.elf_header))
-    expect_repair(report, "its program, run by %s" % " ".join(options.emulator),
-                  runners.for_program("posix", program, emulator=options.emulator), work)
+    packaged.check_program(report, "its program, run by %s" % " ".join(options.emulator),
+                           runners.for_program("posix", program, emulator=options.emulator),
+                           work)
 
 
 def foreign_tools(plan, arch):
@@ -250,11 +267,10 @@ def build_deps(report, options):
         if report.failed:
             return
         if options.install:
-            installed = run(as_root(command[:1] + ["-o", "DPkg::Lock::Timeout=900"]
-                                    + command[1:] + ["-y", "-q"]),
-                            env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"),
-                            cwd=options.source)
-            report.expect("%s: its status" % " ".join(command), installed.returncode, 0)
+            done = run(as_root(APT + command[1:] + ["-y", "-q"]),
+                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"),
+                       cwd=options.source)
+            report.expect("%s: its status" % " ".join(command), done.returncode, 0)
         else:
             report.expect("packages left to install: they are met",
                           re.findall(r"^Inst (\S+)", plan, re.M), [])

@@ -31,6 +31,7 @@ import time
 import cases
 import runners
 from harness import files
+from harness.processes import run_process, start_process
 from harness.report import need_program, run_checks, runner_parser
 
 EXAMPLE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
@@ -41,7 +42,6 @@ BAD_CHECKSUM = "Found option rom with bad checksum"
 OWN_LINE = "Hello from the Quillfen example ROM"
 # SeaBIOS turns to booting once every option ROM has had its turn.
 POST_DONE = "enter handle_19:"
-QEMU_TIMEOUT = 30  # seconds; POST takes one or two under software emulation
 # Debian's option ROMs: SeaVGABIOS from seabios, iPXE (legacy and EFI) from ipxe-qemu.
 DEBIAN_ROMS = ["/usr/share/seabios/vgabios-*.bin", "/usr/lib/ipxe/qemu/pxe-*.rom",
                "/usr/lib/ipxe/qemu/efi-*.rom"]
@@ -49,8 +49,7 @@ DEBIAN_ROMS = ["/usr/share/seabios/vgabios-*.bin", "/usr/lib/ipxe/qemu/pxe-*.rom
 
 def boot(rom, work):
     """SeaBIOS's debug log of one POST of a QEMU PC with ROM as an option
-    ROM; QEMU is stopped by its process id once POST is done, or at the time
-    limit."""
+    ROM; QEMU is stopped by its process id once POST is done."""
     handle, log = tempfile.mkstemp(prefix="seabios-", suffix=".log", dir=work)
     os.close(handle)
     command = [need_program("qemu-system-i386", "qemu-system-x86"), "-display", "none",
@@ -58,12 +57,10 @@ def boot(rom, work):
                "-option-rom", os.path.abspath(rom),
                "-chardev", "file,id=debug,path=" + log,
                "-device", "isa-debugcon,iobase=0x402,chardev=debug"]
-    qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE)
-    deadline = time.monotonic() + QEMU_TIMEOUT
+    qemu = start_process(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     text = ""
     try:
-        while time.monotonic() < deadline and qemu.poll() is None:
+        while qemu.poll() is None:
             if os.path.exists(log):
                 with open(log, "rb") as got:
                     text = got.read().decode("latin-1")
@@ -78,8 +75,8 @@ def boot(rom, work):
         text = got.read().decode("latin-1")
     os.remove(log)
     if POST_DONE not in text:
-        raise RuntimeError("SeaBIOS did not finish POST in %d s; QEMU said: %s\n%s"
-                           % (QEMU_TIMEOUT, errors, text[-2000:]))
+        raise RuntimeError("QEMU ended before SeaBIOS finished POST; it said: %s\n%s"
+                           % (errors, text[-2000:]))
     return text
 
 
@@ -101,8 +98,7 @@ def unrepaired_rom(work):
     """The example ROM as linked, before its checksum is made: make hello.bin
     in a copy of the example, as a user builds it."""
     source = copy_example(work, "unrepaired")
-    subprocess.run(["make", "-s", "hello.bin"], cwd=source, check=True,
-                   stdin=subprocess.DEVNULL, timeout=120)
+    run_process(["make", "-s", "hello.bin"], source, stdout=None, check=True)
     return files.read(os.path.join(source, "hello.bin"))
 
 
@@ -116,7 +112,7 @@ def unrepaired_in_folder(work, prefix):
     return before, directory, rom
 
 
-def expect_repair(report, what, before, after):
+def check_repaired_bytes(report, what, before, after):
     """The repair as the table checks it: the same length, only the last
     byte changed, the sum 0."""
     report.expect(what + ": its length, all but its last byte, its sum",
@@ -134,7 +130,7 @@ def check_boot(report, runner, work):
                   runner.run(directory, cases.Run(["HELLO.ROM"])),
                   (runner.expected_output([cases.WRONG]), 1))
     after = files.read(rom)
-    expect_repair(report, "the repaired ROM", before, after)
+    check_repaired_bytes(report, "the repaired ROM", before, after)
     expect_seabios(report, "the repaired ROM", rom, work)
     written = os.stat(rom).st_mtime_ns
     report.expect("a second run: output, status",
@@ -165,8 +161,7 @@ def recipe_status(script):
 
 
 def run_build(command, cwd, env=None):
-    done = subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    done = run_process(command, cwd, env=env, stderr=subprocess.STDOUT)
     print("$ %s\n%s" % (" ".join(command), done.stdout.decode(errors="replace")))
     return done.returncode
 
@@ -215,7 +210,7 @@ def check_cmake(report, runner, work):
     status, after, rom = cmake_build(work, "cmake", quillfen_command(runner))
     report.expect("cmake --build: status, an image", (status, after is None), (0, False))
     if before and after:
-        expect_repair(report, "the hello.rom that CMake built", before, after)
+        check_repaired_bytes(report, "the hello.rom that CMake built", before, after)
         report.expect("its signature", after[:2], b"\x55\xaa")
         expect_seabios(report, "the hello.rom that CMake built", rom, work)
     script = missing_image_program(runner, work)

@@ -3,11 +3,12 @@
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """Checks the FreeDOS package of the DOS build, QUILLFEN.ZIP:
 
-  python3 -m checks.freedos_package layout --package ZIP --program EXE --epoch EPOCH
-      --unpack DIR --version VERSION --source TREE
+  python3 -m checks.freedos_package layout --package ZIP --epoch EPOCH
+      --version VERSION --source TREE RUNNER-OPTIONS --work DIR
       exactly its entries, 8.3 upper-case names, deflated files, CR LF text,
-      the LSM fields, BIN\\QUILLF16.EXE the program that was built, and
-      SOURCES.ZIP the commit's files; unpacks it for the case table
+      the LSM fields, SOURCES.ZIP the commit's files, and BIN\\QUILLF16.EXE
+      the program that was built (RUNNER-OPTIONS name it), which, run from
+      where the package puts it, repairs an image
   python3 -m checks.freedos_package sources --package ZIP --program EXE --epoch EPOCH
       --work DIR
       SOURCES.ZIP, unpacked alone, builds the dos preset to the same program
@@ -22,9 +23,11 @@ import subprocess
 import time
 import zipfile
 
+import runners
+from checks import packaged
 from checks.dos_text import crlf_only, eight_three
 from harness import files
-from harness.report import parser, run_checks
+from harness.report import run_checks, runner_parser
 
 ENTRIES = [
     "APPINFO/", "APPINFO/QUILLFEN.LSM", "BIN/", "BIN/QUILLF16.EXE", "DOC/", "DOC/QUILLFEN/",
@@ -38,12 +41,12 @@ FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author
           "Maintained-by", "Platforms", "Copying-policy"]
 
 
-def layout(report, options):
+def layout(report, options, directory):
+    unpack = os.path.join(directory, "unpacked")
     with zipfile.ZipFile(options.package) as archive:
         infos = archive.infolist()
         names = [info.filename for info in infos]
-        shutil.rmtree(options.unpack, ignore_errors=True)
-        archive.extractall(options.unpack)
+        archive.extractall(unpack)
         read = {name: archive.read(name) for name in names if not name.endswith("/")}
     lsm = read["APPINFO/QUILLFEN.LSM"].decode("ascii").split("\r\n")
     fields = dict(re.match(r"([\w-]+):\s+(.*)", line).groups() for line in lsm[1:-2])
@@ -69,11 +72,12 @@ def layout(report, options):
                   [fields.get(name) for name in ("Version", "Entered-date", "Platforms",
                                                  "Copying-policy")],
                   [options.version, date, "DOS", "MIT"])
-    report.expect("BIN/QUILLF16.EXE is the program that was built", read["BIN/QUILLF16.EXE"],
-                  files.read(options.program))
     report.expect("the commit's files that SOURCES.ZIP lacks, and those it has besides",
                   (sorted(set(committed) - set(source_names)),
                    sorted(set(source_names) - set(committed))), ([], []))
+    built = options.program
+    options.program = os.path.join(unpack, "BIN", "QUILLF16.EXE")
+    packaged.check_program(report, "BIN\\QUILLF16.EXE", runners.make(options), directory, built)
 
 
 def sources(report, options):
@@ -95,14 +99,17 @@ def sources(report, options):
 
 
 def main():
-    options = parser(__doc__)
+    options = runner_parser(__doc__, runner_required=False)
     options.add_argument("check", choices=["layout", "sources"])
-    for name in ("--package", "--program", "--epoch"):
+    for name in ("--package", "--epoch"):
         options.add_argument(name, required=True)
-    for name in ("--unpack", "--version", "--source", "--work"):
+    for name in ("--version", "--source"):
         options.add_argument(name)
     options = options.parse_args()
-    run_checks(layout if options.check == "layout" else sources, options)
+    if options.check == "layout":
+        run_checks(layout, options, work=options.work, prefix="freedos-")
+    else:
+        run_checks(sources, options)
 
 
 if __name__ == "__main__":

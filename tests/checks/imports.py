@@ -20,9 +20,5 @@ def imports(report, objdump, program):
                   ["KERNEL32.dll", "msvcrt.dll"])
 
 
-def main():
-    run_with_options(__doc__, imports, "objdump", "program")
-
-
 if __name__ == "__main__":
-    main()
+    run_with_options(__doc__, imports, "objdump", "program")

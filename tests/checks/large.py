@@ -49,9 +49,5 @@ def large(report, runner, directory):
         os.remove(path)
 
 
-def main():
-    run_with_runner(__doc__, large, "large-")
-
-
 if __name__ == "__main__":
-    main()
+    run_with_runner(__doc__, large, "large-")

@@ -8,11 +8,12 @@ it, and once made, before the program has its answer), the layer holds the
 run there; the test kills what a power cut would stop (SIGKILL: the program
 on POSIX, Wine's process of it for Windows, the emulator for DOS) and then
 releases the operation. Each time the wait status must say killed, and the
-kill must have landed while the operation was held: the process had not
-ended before the release. An operation that the system makes as the process
-ends (closing its files) comes where no kill can land: there the status
-must be the run's own. Afterwards the image must be exactly as it was or
-exactly repaired.
+image must be exactly as it was or exactly repaired afterwards. Where the
+killed process itself asked for the held operation, the kill must also have
+landed while it was held: killed, it still waits in the kernel for the
+operation's answer (state D), and so cannot have ended before the release.
+An operation that the system makes as the process ends (closing its files)
+comes where no kill can land: there the status must be the run's own.
 
   python3 -m checks.operation_kills RUNNER-OPTIONS --work DIR"""
 
@@ -23,7 +24,6 @@ import time
 import cases
 from harness import files
 from harness.report import run_with_runner
-from runners.base import TIMEOUT
 
 IMAGE = cases.IMG
 # Three blocks, the last one short, whose sum is off: reads at 0, 512, 1024
@@ -44,30 +44,47 @@ def ending(pid):
     return fields[0] in "ZX" or int(fields[6]) & PF_EXITING != 0
 
 
-def asked_by(pid, process):
-    """Whether the process (or a thread of it) with id PID is PROCESS."""
-    return pid == process.pid or os.path.exists("/proc/%d/task/%d" % (process.pid, pid))
+def task_of(process, asker):
+    """The /proc folder of the task that asked for the held operation,
+    where it is one of PROCESS's threads; None where another process asked
+    (Wine's server opens and closes the program's files), or no process of
+    the host did (a DOS that an emulator runs)."""
+    if asker is None:
+        return None
+    task = "/proc/%d/task/%d" % (process.pid, asker)
+    return task if os.path.exists(task) else None
+
+
+def state_once_killed(task):
+    """The state the killed task comes to: D while it still waits for the
+    held operation's answer, "ended" once it has gone or is a zombie."""
+    while True:
+        try:
+            with open(task + "/stat") as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+        except (FileNotFoundError, ProcessLookupError):
+            return "ended"
+        if state in "ZX":
+            return "ended"
+        if state == "D":
+            return state
+        time.sleep(0.01)
 
 
 def held_run(runner, directory, run, number, side):
-    """(what the hold said, whether it came as the process ended, whether
-    the kill was pending while the operation was held, the wait status). A
-    process that waits in the file system for the held operation cannot end
-    before the release; one that waits for another process that asked for
-    it (Wine's server opens and closes the program's files), or an emulator
-    whose DOS is held, ends at once, and its status says so."""
+    """(what the hold said, whether it came as the process ended, where the
+    killed process asked for the operation what it did once killed (D: it
+    waited for the answer), or None, the wait status)."""
     with runner.hold(directory, run, number, side) as held:
-        said = held.wait_held(TIMEOUT)
+        said = held.wait_held()
         if said is None:
             return None, None, None, held.process.wait()
         at_end = ending(held.process.pid)
-        waits_in_kernel = held.asker(said) is not None and asked_by(held.asker(said),
-                                                                      held.process)
+        task = task_of(held.process, held.asker(said))
         held.process.send_signal(signal.SIGKILL)
-        time.sleep(0.05)
-        pending = held.process.poll() is None or not waits_in_kernel
+        waited = state_once_killed(task) if task and not at_end else None
         held.release()
-        return said, at_end, pending, held.process.wait(timeout=TIMEOUT)
+        return said, at_end, waited, held.process.wait()
 
 
 def operation_kills(report, runner, directory):
@@ -80,7 +97,7 @@ def operation_kills(report, runner, directory):
     operations = runner.held_operations(logs, IMAGE)
     report.expect("an undisturbed run: its status, the image repaired",
                   (status, files.read(image) == cases.repaired(DATA)), (1, True))
-    print("the operations a hold counts, from the %s's log:" % runner.HOLDS)
+    print("the operations a hold counts, from the %s's log:" % runner.HOLDING_LAYER)
     for number, operation in enumerate(operations, 1):
         print("  %d: %s" % (number, operation.line))
 
@@ -88,7 +105,7 @@ def operation_kills(report, runner, directory):
     for number, operation in enumerate(operations, 1):
         for side in SIDES:
             files.write(image, DATA)
-            said, at_end, pending, status = held_run(runner, directory, run, number, side)
+            said, at_end, waited, status = held_run(runner, directory, run, number, side)
             after = state.get(files.read(image), "damaged")
             what = "operation %d (%s), held %s it is made" % (number, operation.kind, side)
             if said is None:
@@ -100,12 +117,11 @@ def operation_kills(report, runner, directory):
                 report.expect(what + ": it came as the process ended, so it ends with its "
                               "own status", status, 1)
             else:
-                landed = "killed while held"
-                report.check(what + ": the kill landed while it was held",
-                             (status, pending) == (-signal.SIGKILL, True),
-                             "status %d, %s" % (status, "pending while held" if pending
-                                                else "ended before the release"),
-                             "killed (status %d) while held" % -signal.SIGKILL)
+                landed = "killed" if waited is None else "killed while it waited for it"
+                report.expect(what + ": the wait status says killed", status, -signal.SIGKILL)
+                if waited is not None:
+                    report.expect(what + ": the process asked for it, and once killed still "
+                                  "waited for its answer", waited, "D")
             report.check(what + ": the image unchanged or repaired", after != "damaged",
                          after, "unchanged or repaired")
             print("%s: %s; %s; the image %s" % (what, said, landed, after))
@@ -119,9 +135,5 @@ def operation_kills(report, runner, directory):
         operation.kind for operation in operations], "a write")
 
 
-def main():
-    run_with_runner(__doc__, operation_kills, "kills-")
-
-
 if __name__ == "__main__":
-    main()
+    run_with_runner(__doc__, operation_kills, "kills-")

@@ -1,25 +1,29 @@
 #!/usr/bin/env python3
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-"""Checks a build's release archive and unpacks it for the case table:
-  python3 -m checks.release_archive --build host|windows|dos --packages DIR
-      --unpack DIR --built PROGRAM
+"""A build's release archive, made by `cmake --build --preset NAME --target
+package` (as scripts/test does), holds exactly its files: for the host
+bin/quillfen and share/man/man1/quillfen.1; for Windows quillfen.exe,
+README.txt and QUILLFEN.TXT; for DOS QUILLF16.EXE, README.TXT and
+QUILLFEN.TXT, every name 8.3 and upper case. Text files for Windows and DOS
+end every line in CR LF. Its program is the one built, and, unpacked, runs
+from where the archive puts it.
 
-The package must hold exactly its files: for the host bin/quillfen and
-share/man/man1/quillfen.1; for Windows quillfen.exe, README.txt and
-QUILLFEN.TXT; for DOS QUILLF16.EXE, README.TXT and QUILLFEN.TXT, every name
-8.3 and upper case. Text files for Windows and DOS end every line in CR LF.
-Made by `cmake --build --preset NAME --target package`, as scripts/test does."""
+  python3 -m checks.release_archive --build host|windows|dos --packages DIR
+      --unpacked PATH RUNNER-OPTIONS --work DIR
+  PATH: the program's path in the archive; RUNNER-OPTIONS name the program
+  built, and how it runs"""
 
 import glob
 import os
-import shutil
 import tarfile
 import zipfile
 
+import runners
+from checks import packaged
 from checks.dos_text import crlf_only, eight_three
 from harness import files
-from harness.report import run_with_options
+from harness.report import run_checks, runner_parser
 
 CONTENTS = {
     "host": ("tar.gz", {"bin/quillfen", "share/man/man1/quillfen.1"}),
@@ -28,14 +32,13 @@ CONTENTS = {
 }
 
 
-def release_archive(report, build, packages, unpack, built):
-    kind, wanted = CONTENTS[build]
-    found = glob.glob(os.path.join(packages, "quillfen-*." + kind))
+def release_archive(report, options, directory):
+    kind, wanted = CONTENTS[options.build]
+    found = glob.glob(os.path.join(options.packages, "quillfen-*." + kind))
     if not report.expect("quillfen-*.%s archives in %s (build the package target)"
-                         % (kind, packages), len(found), 1):
+                         % (kind, options.packages), len(found), 1):
         return
-    shutil.rmtree(unpack, ignore_errors=True)
-    os.makedirs(unpack)
+    unpack = os.path.join(directory, "unpacked")
     if kind == "zip":
         with zipfile.ZipFile(found[0]) as archive:
             names = set(archive.namelist())
@@ -45,21 +48,27 @@ def release_archive(report, build, packages, unpack, built):
             names = {member.name for member in archive.getmembers() if member.isfile()}
             archive.extractall(unpack)
     report.expect("what %s holds" % os.path.basename(found[0]), sorted(names), sorted(wanted))
-    if build == "dos":
+    if options.build == "dos":
         report.expect("names not 8.3 upper case", sorted(n for n in names if not eight_three(n)),
                       [])
-    if build != "host":
+    if options.build != "host":
         for name in sorted(n for n in names if n.upper().endswith(".TXT")):
             text = files.read(os.path.join(unpack, name))
             report.expect("%s: more than 10 lines, every one ending in CR LF" % name,
                           (text.count(b"\n") > 10, crlf_only(text)), (True, True))
-    program = [n for n in names if n.lower().endswith((".exe", "quillfen"))][0]
-    report.expect("%s is the program that was built" % program,
-                  files.read(os.path.join(unpack, program)), files.read(built))
+    if options.unpacked in names:
+        built = options.program
+        options.program = os.path.join(unpack, options.unpacked)
+        packaged.check_program(report, options.unpacked, runners.make(options), directory, built)
 
 
 def main():
-    run_with_options(__doc__, release_archive, "build", "packages", "unpack", "built")
+    options = runner_parser(__doc__)
+    options.add_argument("--build", required=True, choices=sorted(CONTENTS))
+    options.add_argument("--packages", required=True)
+    options.add_argument("--unpacked", required=True)
+    options = options.parse_args()
+    run_checks(release_archive, options, work=options.work, prefix="archive-")
 
 
 if __name__ == "__main__":

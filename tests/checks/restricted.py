@@ -4,18 +4,19 @@
 """The host build's tests where a user's machine lacks what this one has:
 a clone of the commit, built and run as an ordinary user (uid 65534), then run as root without
 CAP_LINUX_IMMUTABLE, as root is in a container or a user namespace. All
-but the Debian and firmware tests (labels debian, cross, firmware) and the
-cases no runner of the build realises (label unsupported, skipped by design
-wherever they run) run; none may fail, and each that skips must say why:
+but the Debian and firmware tests (labels debian, cross, firmware) run;
+none may fail, and each that skips must say why:
 
 - as the ordinary user, the read-only cases run (a mode of 0444 stops its
-  open for writing), and the FUSE faults and the kills at each operation
+  open for writing), and the tests that need a FUSE mount (label fuse)
   skip where /dev/fuse is not open to it, and only those;
-- as root without the capability, exactly the read-only cases skip (root
-  ignores the mode, and the immutable attribute cannot be set).
+- as root without the capability, exactly the read-only cases (label
+  read-only) skip: root ignores the mode, and the immutable attribute
+  cannot be set.
 
   python3 -m checks.restricted --source TREE --work DIR --jobs N"""
 
+import json
 import os
 import shutil
 import subprocess
@@ -25,7 +26,7 @@ from checks import debian_package
 from harness.report import parser, run_checks
 
 USER = 65534  # nobody, on every Debian machine
-EXCLUDED = "debian|cross|firmware|unsupported"
+EXCLUDED = "debian|cross|firmware"
 AS_USER = ["setpriv", "--reuid=%d" % USER, "--regid=%d" % USER, "--clear-groups"]
 WITHOUT_IMMUTABLE = ["setpriv", "--bounding-set=-linux_immutable",
                      "--inh-caps=-linux_immutable"]
@@ -69,10 +70,17 @@ def skip_lines(tests):
     return lines
 
 
-def needs_fuse(name):
-    """Whether a test cannot run without a FUSE mount: the faults that the
-    file system makes, and the kills at each operation, which it holds."""
-    return ".fuse." in name or name.endswith(".operation_kills")
+def labelled(tree, env):
+    """name -> the labels of each test of the tree's host preset."""
+    shown = json.loads(subprocess.run(["ctest", "--preset", "host", "--show-only=json-v1"],
+                                      cwd=tree, env=env, stdin=subprocess.DEVNULL, check=True,
+                                      stdout=subprocess.PIPE, text=True).stdout)
+    found = {}
+    for test in shown["tests"]:
+        labels = [value for prop in test.get("properties", []) if prop["name"] == "LABELS"
+                  for value in prop["value"]]
+        found[test["name"]] = set(labels)
+    return found
 
 
 def fuse_open_to_user():
@@ -81,7 +89,7 @@ def fuse_open_to_user():
     return probe.returncode == 0
 
 
-def run_tests(report, who, prefix, tree, env, junit, want_skipped):
+def run_tests(report, who, prefix, tree, env, junit, skipping):
     status, said = run_as(prefix, ["ctest", "--preset", "host", "--label-exclude", EXCLUDED,
                                    "--output-junit", junit], tree, env)
     print("\n".join(said.splitlines()[-12:]))
@@ -96,8 +104,9 @@ def run_tests(report, who, prefix, tree, env, junit, want_skipped):
     for name, line in sorted(lines.items()):
         print("%s: %s skipped: %s" % (who, name, line))
     report.check("%s: the tests ran" % who, len(tests) > 50, len(tests), "more than 50")
+    labels = labelled(tree, env)
     report.expect("%s: the tests that skipped" % who, sorted(lines), sorted(
-        name for name in tests if want_skipped(name)))
+        name for name in tests if labels.get(name, set()) & skipping))
     report.expect("%s: each skip says why" % who,
                   [name for name, line in lines.items() if not line], [])
 
@@ -127,10 +136,10 @@ def restricted(report, options):
     fuse = fuse_open_to_user()
     print("/dev/fuse is %sopen to the ordinary user" % ("" if fuse else "not "))
     run_tests(report, "the ordinary user", AS_USER, tree, env, os.path.join(work, "user.xml"),
-              lambda name: needs_fuse(name) and not fuse)
+              set() if fuse else {"fuse"})
     run_tests(report, "root without CAP_LINUX_IMMUTABLE", WITHOUT_IMMUTABLE, tree,
               dict(env, USER="root", LOGNAME="root"), os.path.join(work, "root.xml"),
-              lambda name: "read_only" in name)
+              {"read-only"})
 
 
 def main():

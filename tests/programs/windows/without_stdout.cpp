@@ -3,7 +3,7 @@
 //
 // Test helper: runs a command line with no standard output handle, and ends
 // with that command's exit status.
-//   no_stdout invalid|null COMMAND-LINE
+//   without_stdout invalid|null COMMAND-LINE
 // invalid: the child's standard output is INVALID_HANDLE_VALUE; null: NULL.
 // Its standard input and error are this program's.
 

@@ -3,7 +3,7 @@
 //
 // Test helper: runs a program the way a parent that has closed standard
 // handles runs it, and ends with that program's exit status.
-//   NOSTDOUT HANDLES PROGRAM [ARGUMENT...]
+//   CLOSEHND HANDLES PROGRAM [ARGUMENT...]
 // HANDLES: the digits of the handles to close: 1 for standard output alone,
 // 12 with standard error, 012 with standard input too. 100 and up: this
 // helper failed.
