@@ -22,8 +22,9 @@ install_packages() {
         dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
         ;;
     esac
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}" >/dev/null
+    $sudo apt-get -o DPkg::Lock::Timeout=1800 update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=1800 install -y -qq \
+        "${missing[@]}" >/dev/null
 }
 
 # Adds each named Debian architecture that dpkg does not have yet as a
@@ -37,7 +38,7 @@ add_architectures() {
         $sudo dpkg --add-architecture "$arch"
         added=yes
     done
-    [ -z "$added" ] || $sudo apt-get update -qq
+    [ -z "$added" ] || $sudo apt-get -o DPkg::Lock::Timeout=1800 update -qq
 }
 
 # Gives the user a range of 65536 subordinate user and group ids, where it
