@@ -67,6 +67,8 @@ IMAGE_FILE_MACHINE_I386 = 0x14C
 PE32 = 0x10B
 IMAGE_SCN_CNT_CODE = 0x00000020
 IMAGE_SCN_MEM_EXECUTE = 0x20000000
+# What bytes that decode as no instruction at all lack.
+NO_INSTRUCTION = "no instruction"
 # The fewest instructions that the program's code can be: its C runtime's
 # start-up and printf alone are far more.
 FEWEST = 1000
@@ -160,16 +162,30 @@ def lacks(instruction):
     instruction; empty where it has everything."""
     if instruction["code"] == "INVALID":
         # iced-x86 gives these its 8086 feature: they must fail here.
-        return ["no instruction"]
+        return [NO_INSTRUCTION]
     if instruction["code"] in RUNS_AS:
         return []
     return sorted(set(instruction["features"]) - PENTIUM_PRO)
 
 
+def needs(instruction):
+    """What the instruction needs, in words."""
+    if instruction["code"] == "INVALID":
+        return NO_INSTRUCTION
+    return "+".join(instruction["features"])
+
+
 def shown(instruction):
-    return "%#x  %s  %s  needs %s" % (
+    return "%#x  %s  %s  %s %s" % (
         instruction["address"], " ".join(re.findall("..", instruction["bytes"])),
-        instruction["text"], "+".join(instruction["features"]) or "nothing")
+        instruction["text"], "is" if instruction["code"] == "INVALID" else "needs",
+        needs(instruction))
+
+
+def counted(what, count):
+    if what == NO_INSTRUCTION:
+        return "%d that are %s" % (count, NO_INSTRUCTION)
+    return "%d that need %s" % (count, what)
 
 
 def instruction_set(report, objdump, node, program):
@@ -215,9 +231,7 @@ def instruction_set(report, objdump, node, program):
     print("judged %d instructions in %s" % (len(instructions), ", ".join(
         "%s (%#x to %#x)" % (name, address, address + len(code))
         for name, address, code in code_sections)))
-    needed = collections.Counter(
-        "+".join(instruction["features"]) for instruction in instructions
-        if instruction["code"] != "INVALID")
+    needed = collections.Counter(needs(instruction) for instruction in instructions)
     print("the features they need: " + ", ".join(
         "%s %d" % (features, count) for features, count in needed.most_common()))
     report.check("the decoding found the program's code", len(instructions) > FEWEST,
@@ -231,10 +245,9 @@ def instruction_set(report, objdump, node, program):
     missing = collections.Counter(what for instruction in offending
                                   for what in lacks(instruction))
     if not report.check("every instruction is one a Pentium Pro has", not offending,
-                        "%d that are not, for want of %s; the first ten:" % (
-                            len(offending), ", ".join(
-                                "%s (%d)" % item for item in sorted(missing.items()))),
-                        "none that needs more than %s" % " ".join(sorted(PENTIUM_PRO))):
+                        "%s; the first ten below" % ", ".join(
+                            counted(what, count) for what, count in sorted(missing.items())),
+                        "each needing only " + " ".join(sorted(PENTIUM_PRO))):
         for instruction in offending[:10]:
             print("    " + shown(instruction))
 
