@@ -36,16 +36,17 @@ ICED = os.path.join(os.path.dirname(HERE), "runners", "node_modules", "iced-x86"
 #
 # The Pentium Pro's instructions, by iced-x86's names of the features:
 PENTIUM_PRO = frozenset({
-    # The 8086 to the 80486, integer and system instructions (iced-x86 puts
-    # the ones that later processors dropped, such as pop %cs, LOADALL or
-    # the test registers, under features of their own, not these).
+    # The 8086 to the 80486, integer and system instructions (the ones that
+    # later processors dropped have features of their own, INTEL8086_ONLY
+    # to INTEL486_A_ONLY and MOV_TR, not among these).
     "INTEL8086", "INTEL186", "INTEL286", "INTEL386", "INTEL486",
     # The x87 FPU: fnsetpm, the 80287's, runs as fnop on the 80387 and after.
     "FPU", "FPU287", "FPU387",
     # The Pentium's: cpuid, rdtsc, rdmsr and wrmsr, cmpxchg8b, rsm.
     "CPUID", "TSC", "MSR", "CX8", "SMM",
     # The P6 family's: cmovCC, and with the FPU fcmovCC and f(u)comi(p);
-    # rdpmc; nopl and the hint NOPs 0f 18 to 0f 1f.
+    # rdpmc; nopl and the hint NOPs of 0f 18 to 0f 1f (the prefetches among
+    # them are SSE's).
     "CMOV", "RDPMC", "MULTIBYTENOP",
     # pause is f3 90, rep nop, which a processor before the Pentium 4 runs
     # as a nop.
@@ -54,10 +55,13 @@ PENTIUM_PRO = frozenset({
 # Encodings that iced-x86 reads as an instruction of a later extension and
 # a Pentium Pro runs as one it has, by iced-x86's name of the encoding.
 # f3 0f bc is tzcnt (BMI1) to a processor that has it and bsf with a REP
-# prefix, which it ignores, to one that has not; GCC writes it as rep bsf
-# for a count of trailing zeros whose source is never zero (where the two
-# agree), and MinGW-w64's runtime and libgcc hold some. It is allowed as
-# that, not BMI1 as a whole (andn, blsr and the rest have no such reading).
+# prefix, which it ignores, to one that has not. GCC writes it as rep bsf
+# for __builtin_ctz, whose result for a zero source is undefined, so that
+# the two agree wherever it is defined; MinGW-w64's printf (its gdtoa)
+# holds some. It is allowed as that, not BMI1 as a whole (andn, blsr and
+# the rest have no such reading). A build for BMI1 (-mbmi) writes the same
+# bytes as tzcnt and may rely on its result for zero: those this check
+# cannot tell apart, and judges as bsf too.
 RUNS_AS = {
     "Tzcnt_r16_rm16": "bsf",
     "Tzcnt_r32_rm32": "bsf",
@@ -69,8 +73,9 @@ IMAGE_SCN_CNT_CODE = 0x00000020
 IMAGE_SCN_MEM_EXECUTE = 0x20000000
 # What bytes that decode as no instruction at all lack.
 NO_INSTRUCTION = "no instruction"
-# The fewest instructions that the program's code can be: its C runtime's
-# start-up and printf alone are far more.
+# Fewer instructions than the program's code can be: it is about 8,700
+# with MinGW-w64's printf and 2,050 with msvcrt.dll's, most of them the
+# runtime's start-up. A file of fewer is not the program.
 FEWEST = 1000
 
 
