@@ -12,6 +12,12 @@ set(prefix ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
 set(wine --program $<TARGET_FILE:quillfen> ${emulator} --wineprefix ${prefix}
   --helpers $<TARGET_FILE_DIR:hold_open> --fuse-python ${FUSE_PYTHON})
 
+# Every instruction of the program is one a Pentium Pro has, as iced-x86,
+# run by Node.js, decodes it; no Wine, so no prefix.
+find_program(NODE node REQUIRED)
+quillfen_python_test(windows.instruction_set checks.instruction_set --objdump ${CMAKE_OBJDUMP}
+  --node ${NODE} --program $<TARGET_FILE:quillfen>)
+
 # One prefix per test run: made before the first test, its server stopped
 # after the last. Every other Windows test runs in it.
 quillfen_python_test(windows.prefix.create runners.wine create ${wine} --wineserver ${WINESERVER}
@@ -30,8 +36,6 @@ quillfen_python_test(windows.operation_kills checks.operation_kills --runner win
 
 quillfen_add_release_archive(windows wine quillfen.exe OPTIONS ${wine})
 quillfen_python_test(windows.imports checks.imports --objdump ${CMAKE_OBJDUMP}
-  --program $<TARGET_FILE:quillfen>)
-quillfen_python_test(windows.instruction_set checks.instruction_set --objdump ${CMAKE_OBJDUMP}
   --program $<TARGET_FILE:quillfen>)
 quillfen_python_test(windows.large checks.large --runner wine ${wine} --work ${work}
   LABELS large TIMEOUT 1800)
