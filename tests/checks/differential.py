@@ -18,9 +18,8 @@ import os
 import random
 
 import cases
-import runners
 from harness import files
-from harness.report import run_checks, runner_parser
+from harness.report import run_with_runner
 
 BOUNDARIES = [1, 2, 3, 511, 512, 513, 1023, 1024, 1025, 1535, 1536, 1537, 2047, 2048, 2049]
 # Last blocks of 1 to 64 bytes and of 449 to 512: every remainder that a loop
@@ -60,9 +59,8 @@ def model(data):
     return 1, cases.WRONG, data[:-1] + bytes([(256 - before_last) % 256])
 
 
-def differential(report, options, directory):
-    runner = runners.make(options)
-    made = images(options.seed) + [b""]
+def differential(report, runner, seed, directory):
+    made = images(seed) + [b""]
     names = ["IMG%05d.BIN" % number for number in range(len(made))]
     for name, data in zip(names, made):
         files.write(os.path.join(directory, name), data, old=False)
@@ -76,16 +74,9 @@ def differential(report, options, directory):
             disagree.append("%s (%d bytes): status %d, wanted %d; output %r, wanted %r; bytes %s"
                             % (name, len(data), status, want_status, stdout, want_stdout,
                                "as wanted" if after == want_bytes else "differ"))
-    print("%d images (seed %d, %s)" % (len(made), options.seed, options.runner))
+    print("%d images (seed %d, %s)" % (len(made), seed, runner.name))
     report.expect("the images that disagree with the model", disagree, [])
 
 
-def main():
-    options = runner_parser(__doc__)
-    options.add_argument("--seed", type=int, default=2026)
-    options = options.parse_args()
-    run_checks(differential, options, work=options.work, prefix="differential-")
-
-
 if __name__ == "__main__":
-    main()
+    run_with_runner(__doc__, differential, "differential-", ("--seed", int, 2026))
