@@ -228,12 +228,21 @@ holds_now:
         pop     %ax
         ret
 
-// The hold: the marker file is made (3Ch) and closed (3Eh), which tells the
-// test that this call is held; then the machine waits, interrupts on, until
-// it is stopped. Nothing returns to the program.
+// The hold: the image is closed (3Eh), which puts what DOS has been given of
+// it on the disk (DOSBox 0.74 commits nothing on 68h), so that a stop here
+// leaves the image as the program's calls so far made it, not as DOS's
+// buffers happened to; then the marker file is made (3Ch) and closed, which
+// tells the test that this call is held, and the machine waits, interrupts
+// on, until it is stopped. Nothing returns to the program.
 hold:
         incw    %cs:made
-        mov     %cs:data_group, %ds
+        mov     %cs:image, %bx
+        cmp     $0xffff, %bx
+        je      1f
+        mov     $0x3e00, %ax
+        pushf
+        lcall   *%cs:old_vector
+1:      mov     %cs:data_group, %ds
         mov     %cs:marker, %dx
         xor     %cx, %cx
         mov     $0x3c00, %ax
