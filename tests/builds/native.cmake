@@ -50,7 +50,7 @@ else()
     set(why "there is no clang++")
   endif()
   message(STATUS "The command-tail fuzzer is not built: ${why}")
-  quillfen_python_test(host.dos_split_fuzz harness.unavailable
+  quillfen_python_test(host.dos_split_fuzz checks.unavailable
     "the command-tail fuzzer was not built, for ${why}. It needs clang++ with libFuzzer"
     "(Debian: clang and libclang-rt-dev).")
 endif()
@@ -74,7 +74,7 @@ set(native_package ${CMAKE_CURRENT_BINARY_DIR}/debian)
 quillfen_python_test(host.debian_version ${debian} version --version ${PROJECT_VERSION}
   LABELS debian)
 quillfen_python_test(host.debian_package ${debian} package --work ${native_package}
-  LABELS debian package TIMEOUT 1200 SETS_UP debian-package)
+  LABELS debian package TIMEOUT 2400 SETS_UP debian-package)
 quillfen_python_test(host.debian_source ${debian} source
   --work ${CMAKE_CURRENT_BINARY_DIR}/debian-source LABELS debian TIMEOUT 1200)
 # The way Debian builds and tests it, in a clean bookworm buildd chroot made

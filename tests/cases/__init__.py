@@ -13,8 +13,8 @@ from faults import (EARLY_END, END_ERROR, POSITION_ERROR, READ_ERROR, SEEK_ERROR
                     WRITE_ERROR, WRITE_ZERO)
 # The words of the table, which the checks also take from here.
 from harness.model import (ALREADY, DIRECTORY, EMPTY, NO_NAME, NO_OPEN,  # noqa: F401
-                           NO_READ, NO_WRITE, OLD_CPU, STREAM_SETUPS, WRONG, Case, Fault, Run,
-                           banner)
+                           NO_READ, NO_WRITE, OLD_CPU, PROCESSORS, STREAM_SETUPS, WRONG, Case,
+                           Fault, Run, banner)
 
 
 def image_with_sum(size, total, seed):
@@ -135,7 +135,7 @@ CASES += [
 CASES += [
     Case("cpu_" + processor, {IMG: THREE}, [Run([IMG], 7, [OLD_CPU], banner=False)],
          processor=processor)
-    for processor in ("8086", "286")
+    for processor in PROCESSORS
 ]
 
 # I/O faults on a 16 KiB image, from the file system or the DOS below the

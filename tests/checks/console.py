@@ -9,8 +9,9 @@ after them.
 
 The runner's shell runs the program on a console that starts blank, and the
 runner reads back what it shows: DOSBox's text screen, copied to a file by
-SAVESCR.EXE; Wine's console in a real terminal (tmux), with capture-pane.
-Both are the screen as the user sees it, not the bytes the program wrote."""
+SAVESCR.EXE; a real terminal (tmux) for Linux and for Wine's console, read
+with capture-pane. Each is the screen as the user sees it, not the bytes the
+program wrote."""
 
 import os
 

@@ -41,8 +41,8 @@ import shutil
 import subprocess
 
 import runners
-from checks import packaged
-from harness import files
+from harness import files, packaged
+from harness.processes import run_process
 from harness.report import Missing, parser, run_checks
 
 PATH = "/usr/bin:/bin"  # the system's programs, not /usr/local's
@@ -50,13 +50,14 @@ PATH = "/usr/bin:/bin"  # the system's programs, not /usr/local's
 # longest install of another run may take; the package itself, which two
 # runs would install and remove under each other, is held by a lock of the
 # tests' own from its install to its removal.
-APT = ["apt-get", "-o", "DPkg::Lock::Timeout=1800"]
+APT = ["apt-get", "-o", "DPkg::Lock::Timeout=900"]
 PACKAGE_LOCK = "/run/lock/quillfen-tests-package.lock"
 
 
-def run(command, **options):
+def run(command, cwd=None, stdout=None, **options):
+    """The command run, as the log shows it."""
     print("$ " + " ".join(command), flush=True)
-    return subprocess.run(command, stdin=subprocess.DEVNULL, **options)
+    return run_process(command, cwd, stdout=stdout, **options)
 
 
 def as_root(command):
@@ -125,12 +126,20 @@ def contents(deb):
 @contextlib.contextmanager
 def package_held():
     """The tests' lock on the installed package, waited for; it goes when
-    this process does, however it ends."""
-    with open(PACKAGE_LOCK, "a") as lock:
+    this process does, however it ends. Whoever made the file, anyone may
+    open it for reading, which is all a lock needs (a file of another
+    user's in /run/lock may not be opened to be made)."""
+    try:
+        lock = os.open(PACKAGE_LOCK, os.O_RDONLY)
+    except FileNotFoundError:
+        lock = os.open(PACKAGE_LOCK, os.O_RDONLY | os.O_CREAT, 0o644)
+    try:
         print("waiting for %s, which another run of the tests may hold" % PACKAGE_LOCK,
               flush=True)
         fcntl.flock(lock, fcntl.LOCK_EX)
         yield
+    finally:
+        os.close(lock)
 
 
 def package(report, options):

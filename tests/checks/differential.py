@@ -46,7 +46,7 @@ def images(seed):
     return made
 
 
-def model(data):
+def expected(data):
     """(status, result line, bytes afterwards), from the checksum rule alone."""
     if len(data) == 0:
         return 4, cases.EMPTY, data
@@ -67,7 +67,7 @@ def differential(report, runner, seed, directory):
     results = runner.run_batch(directory, [cases.Run([name]) for name in names])
     disagree = []
     for name, data, (stdout, status) in zip(names, made, results):
-        want_status, line, want_bytes = model(data)
+        want_status, line, want_bytes = expected(data)
         want_stdout = runner.expected_output([line])
         after = files.read(os.path.join(directory, name))
         if (status, stdout, after) != (want_status, want_stdout, want_bytes):

@@ -24,9 +24,9 @@ import time
 import zipfile
 
 import runners
-from checks import packaged
-from checks.dos_text import crlf_only, eight_three
-from harness import files
+from harness import files, packaged
+from harness.dos_text import crlf_only, eight_three
+from harness.processes import run_process
 from harness.report import run_checks, runner_parser
 
 ENTRIES = [
@@ -91,7 +91,7 @@ def sources(report, options):
     env = dict(os.environ, SOURCE_DATE_EPOCH=options.epoch)
     for command in (["cmake", "--preset", "dos"],
                     ["cmake", "--build", "--preset", "dos", "--target", "quillfen16"]):
-        subprocess.run(command, cwd=options.work, env=env, check=True, stdin=subprocess.DEVNULL)
+        run_process(command, options.work, env=env, stdout=None, check=True)
     rebuilt = files.read(os.path.join(options.work, "build", "dos", "quillf16.exe"))
     if report.expect("SOURCES.ZIP, unpacked, builds the dos preset to the same QUILLF16.EXE",
                      rebuilt, files.read(options.program)):

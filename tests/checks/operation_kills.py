@@ -133,6 +133,11 @@ def operation_kills(report, runner, directory):
     report.check("the write was among the operations held", any(
         operation.kind == "write" for operation in operations), [
         operation.kind for operation in operations], "a write")
+    # What a kill leaves is the image as the layer has it: once the write is
+    # made, repaired. Were it unchanged after every hold, no kill here could
+    # find a repair made in pieces.
+    report.check("a kill after the write left the image repaired", any(
+        after == "repaired" for _, after in seen), sorted(seen), "some holds ending repaired")
 
 
 if __name__ == "__main__":

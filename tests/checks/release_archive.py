@@ -20,9 +20,8 @@ import tarfile
 import zipfile
 
 import runners
-from checks import packaged
-from checks.dos_text import crlf_only, eight_three
-from harness import files
+from harness import files, packaged
+from harness.dos_text import crlf_only, eight_three
 from harness.report import run_checks, runner_parser
 
 CONTENTS = {

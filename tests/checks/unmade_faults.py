@@ -23,7 +23,7 @@ UNMADE = {faults.FUSE: Fault(faults.SHORT_READS, 65535),
 
 
 def unmade_faults(report, options, directory):
-    mechanisms = sorted(runners.RUNNERS[options.runner].FAULTS)
+    mechanisms = sorted(runners.RUNNERS[options.runner].FAULTS_MADE)
     report.check("the runner has a mechanism that makes faults", bool(mechanisms), mechanisms,
                  "one or more")
     for mechanism in mechanisms:

@@ -28,9 +28,18 @@ POINTER_ORIGINS = {SEEK_ERROR: 0, POSITION_ERROR: 1, END_ERROR: 2}
 KINDS = FILE_SYSTEM_FAULTS | frozenset(POINTER_ORIGINS)
 
 # The mechanisms, by the word a test's name carries, and the kinds each can
-# make; a runner says which it has (Runner.FAULTS).
+# make; a runner says which it has (Runner.FAULTS_MADE).
 FUSE, PRELOAD, INT21 = "fuse", "preload", "int21"
 MECHANISMS = {FUSE: FILE_SYSTEM_FAULTS, PRELOAD: frozenset(POINTER_ORIGINS), INT21: KINDS}
+
+
+def made_by(mechanism, but=()):
+    """The kinds a mechanism makes, but those named: for a runner whose
+    platform does not pass them on. A word that is none of them fails."""
+    unknown = set(but) - MECHANISMS[mechanism]
+    if unknown:
+        raise ValueError("%s makes no %s" % (mechanism, ", ".join(sorted(unknown))))
+    return MECHANISMS[mechanism] - set(but)
 
 # The logs, by the layer that keeps each.
 FILE_SYSTEM_LOG = "file system"

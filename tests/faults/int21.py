@@ -8,12 +8,11 @@ dos/faults.cpp; the words are made here and nowhere else:
   FAULTS LOG CALL EFFECT PROGRAM [ARGUMENT...]"""
 
 import faults
-from harness.operations import Operation
+from harness.operations import READ_SIZE, Operation
 
 PROGRAM = "FAULTS.EXE"  # on D:, with the other helpers
 LOG = "CALLS.LOG"       # its log, on D:
-HELD = "HELD"           # made on D: when it holds a call
-BLOCK = 512             # the tool's read size, by which the reads are counted
+HELD = "HELD"           # made beside its log when it holds a call
 
 # The DOS error codes it answers a failed call with.
 DOS_READ_FAULT, DOS_WRITE_FAULT, DOS_DISK_FULL, DOS_SEEK_ERROR = 30, 29, 39, 25
@@ -26,21 +25,35 @@ OWN_STATUSES = {100: "it could not read its arguments", 101: "it could not start
 LOGGED_ONLY = ["-", "-"]
 
 
+def the_read_at(fault, size):
+    """The read that reaches offset `at`; past the end, the one that finds it."""
+    blocks = fault.at // READ_SIZE if fault.at < size else -(-size // READ_SIZE)
+    return "R%d" % (blocks + 1)
+
+
+# CALL and EFFECT for each kind of fault, on an image of SIZE bytes read
+# in 512-byte blocks.
+CALLS = {
+    faults.READ_ERROR: lambda fault, size: [the_read_at(fault, size), "F%d" % DOS_READ_FAULT],
+    faults.EARLY_END: lambda fault, size: [the_read_at(fault, size), "Z"],
+    faults.SHORT_READS: lambda fault, size: ["R*", "L%d" % fault.at],
+    faults.WRITE_ERROR: lambda fault, size: [
+        "W", "F%d" % (DOS_DISK_FULL if fault.error == "ENOSPC" else DOS_WRITE_FAULT)],
+    faults.WRITE_ZERO: lambda fault, size: ["W", "Z"],
+}
+CALLS.update({kind: lambda fault, size: ["S%d" % faults.POINTER_ORIGINS[fault.kind],
+                                         "F%d" % DOS_SEEK_ERROR]
+              for kind in faults.POINTER_ORIGINS})
+# Every kind the INT 21h mechanism is said to make has its call, or the
+# tests do not register.
+if set(CALLS) != faults.MECHANISMS[faults.INT21]:
+    raise ValueError("FAULTS.EXE has no call for %s"
+                     % ", ".join(sorted(faults.MECHANISMS[faults.INT21] - set(CALLS))))
+
+
 def fault_call(fault, size):
-    """CALL and EFFECT for a fault of the table, on an image of SIZE bytes
-    read in 512-byte blocks."""
-    if fault.kind in (faults.READ_ERROR, faults.EARLY_END):
-        # The read that reaches offset `at`; past the end, the one that finds it.
-        number = fault.at // BLOCK + 1 if fault.at < size else -(-size // BLOCK) + 1
-        return ["R%d" % number,
-                "F%d" % DOS_READ_FAULT if fault.kind == faults.READ_ERROR else "Z"]
-    if fault.kind == faults.SHORT_READS:
-        return ["R*", "L%d" % fault.at]
-    if fault.kind == faults.WRITE_ERROR:
-        return ["W", "F%d" % (DOS_DISK_FULL if fault.error == "ENOSPC" else DOS_WRITE_FAULT)]
-    if fault.kind == faults.WRITE_ZERO:
-        return ["W", "Z"]
-    return ["S%d" % faults.POINTER_ORIGINS[fault.kind], "F%d" % DOS_SEEK_ERROR]
+    """CALL and EFFECT for a fault of the table, on an image of SIZE bytes."""
+    return CALLS[fault.kind](fault, size)
 
 
 def hold_call(number, when):

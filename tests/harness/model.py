@@ -130,7 +130,7 @@ class Case:
         found = [run.fault for run in self.runs if run.fault]
         return found[0] if found else None
 
-    def image(self, run):
+    def image_name(self, run):
         """The file a run works on: the one it names, or else the case's
         only file; None where neither tells."""
         if run.args:

@@ -28,7 +28,7 @@ def labels(runner, case, mechanism):
     without: a FUSE mount (fuse), a file that even root cannot write
     (read-only)."""
     found = ["faults" if mechanism else "cases"]
-    if mechanism == faults.FUSE or (runner.LOGS_NEED_FUSE and runner.logs_for(case)):
+    if mechanism == faults.FUSE or (runner.LOGS_NEED_FUSE and runner.layers_for(case)):
         found.append("fuse")
     if case.readonly:
         found.append("read-only")
@@ -46,7 +46,7 @@ def abilities(runner):
     """What a runner realises, in words: the needs it can meet, and the
     faults it makes, by mechanism."""
     made = " and ".join("%s (%s)" % (", ".join(sorted(kinds)), mechanism)
-                        for mechanism, kinds in sorted(runner.FAULTS.items()))
+                        for mechanism, kinds in sorted(runner.FAULTS_MADE.items()))
     return ", ".join(sorted(runner.REALISES) + (["faults " + made] if made else [])) or "no need"
 
 

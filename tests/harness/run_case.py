@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-"""Runs a case of the table through a runner and checks everything it
-promises: the exact bytes of standard output, nothing on standard error
-(where the runner can tell), the exit status, the bytes and times of every
-file afterwards, that nothing is created, and, from the log of each layer
-below the program that the runner has, the promises of harness/operations.py.
-Each run's log is printed, shortened.
+"""Runs a case of the table through a runner and checks what it says: the
+exact bytes of standard output, nothing on standard error (where the runner
+can tell), the exit status, the bytes and times of every file afterwards,
+that nothing is created, and, from the log of each layer below the program
+that the runner has, harness/operations.py's promises. Each run's log is
+printed, shortened.
 
   run_case.py --case NAME [--mechanism M] RUNNER-OPTIONS --work DIR
   run_case.py --all RUNNER-OPTIONS --work DIR   every case the runner
@@ -70,17 +70,17 @@ def check_logs(label, case, run, layers, logs, before, failures):
         print("%s, the %s's log:" % (label, layer))
         for line in operations.shortened(logged) or ["(nothing)"]:
             print("  " + line)
-        for failure in operations.check(run, case.image(run), sizes, logged, layers[layer]):
+        for failure in operations.check(run, case.image_name(run), sizes, logged, layers[layer]):
             failures.append("%s, the %s's log: %s" % (label, layer, failure))
 
 
 def run_logged(runner, directory, run, mechanism, case, lacking):
     """(stdout, status, logs) of one run; without logs, and the reason added
     to LACKING, where the runner's layers cannot log here."""
-    if not runner.logs_for(case):
+    if not runner.layers_for(case):
         return runner.run(directory, run, mechanism) + ({},)
     try:
-        return runner.run_logged(directory, run, mechanism, case.image(run) or "-")
+        return runner.run_logged(directory, run, mechanism, case.image_name(run) or "-")
     except Missing as missing:
         lacking.append(str(missing))
         return runner.run(directory, run, mechanism) + ({},)
@@ -104,7 +104,7 @@ def run_case(case, runner, mechanism, work):
                                                   lacking)
                 check_run("run %d" % number, run, runner, stdout, status, before,
                           files.snapshot(directory), failures)
-                check_logs("run %d" % number, case, run, runner.logs_for(case), logs, before,
+                check_logs("run %d" % number, case, run, runner.layers_for(case), logs, before,
                            failures)
         finally:
             for name in case.readonly:

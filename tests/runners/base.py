@@ -5,9 +5,9 @@ for one run of a case or for a batch of runs, and gives back the bytes of
 standard output and the exit status of each. It knows the newline the build
 writes, so it builds the output a run must print; it says which needs of a
 case it realises (REALISES) and by which mechanism it makes each fault
-(FAULTS), and a case it cannot realise is not registered for it. It says
+(FAULTS_MADE), and a case it cannot realise is not registered for it. It says
 which layers below the program log its runs, and which reads each sees
-(LOGS); it runs a case with those logs (run_logged), and runs it held at one
+(LAYERS); it runs a case with those logs (run_logged), and runs it held at one
 operation, for a kill (hold).
 
 Every runner also has the build's own shell (sh, cmd, COMMAND.COM), for the
@@ -41,10 +41,10 @@ class Runner:
     newline = b"\n"
     POSITION_BITS = None  # the width of the build's file positions
     REALISES = frozenset()  # the needs (model.NEEDS) it realises as they stand
-    FAULTS = {}  # mechanism (faults.MECHANISMS) -> the fault kinds it makes by it
+    FAULTS_MADE = {}  # mechanism (faults.MECHANISMS) -> the fault kinds it makes by it
     # The layers whose logs its runs have, and which reads each sees; for
     # the host and Wine, the failing file system in pass-through.
-    LOGS = {faults.FILE_SYSTEM_LOG: ReadsSeen()}
+    LAYERS = {faults.FILE_SYSTEM_LOG: ReadsSeen()}
     HOLDING_LAYER = faults.FILE_SYSTEM_LOG  # the layer that holds an operation, for a kill
     LOGS_NEED_FUSE = True  # whether its runs have logs only on a FUSE mount
     SCRIPT = None      # the name of the shell's script in its scratch folder
@@ -54,7 +54,7 @@ class Runner:
         as the runner is defined, and so as the tests are registered."""
         super().__init_subclass__(**options)
         unknown = sorted(cls.REALISES - model.NEEDS)
-        for mechanism, kinds in cls.FAULTS.items():
+        for mechanism, kinds in cls.FAULTS_MADE.items():
             made = faults.MECHANISMS.get(mechanism, frozenset())
             unknown += ["%s by %s" % (kind, mechanism) for kind in sorted(kinds - made)]
         if unknown:
@@ -75,7 +75,7 @@ class Runner:
 
     @classmethod
     def fault_mechanisms(cls, fault, case):
-        return [mechanism for mechanism, kinds in cls.FAULTS.items() if fault.kind in kinds]
+        return [mechanism for mechanism, kinds in cls.FAULTS_MADE.items() if fault.kind in kinds]
 
     @classmethod
     def mechanisms(cls, case):
@@ -87,9 +87,9 @@ class Runner:
         return cls.fault_mechanisms(case.fault, case) if case.fault else [None]
 
     @classmethod
-    def logs_for(cls, case):
-        """The layers, of LOGS, whose logs a run of the case has."""
-        return dict(cls.LOGS)
+    def layers_for(cls, case):
+        """The layers, of LAYERS, whose logs a run of the case has."""
+        return dict(cls.LAYERS)
 
     def expected_output(self, lines, banner=True):
         """The exact bytes of a run that prints these lines."""
@@ -112,8 +112,8 @@ class Runner:
         if mechanism == faults.FUSE:
             with file_system.failing_mount(directory, run.args[0], run.fault,
                                            self.fuse_python) as mount:
-                return self.start(mount.path, run, None)
-        return self.start(directory, run, mechanism)
+                return self.run_in(mount.path, run, None)
+        return self.run_in(directory, run, mechanism)
 
     def run_logged(self, directory, run, mechanism=None, image=None):
         """(stdout, status, {layer: [Operation]}) of one run, on the failing
@@ -123,7 +123,7 @@ class Runner:
         fault = run.fault if mechanism == faults.FUSE else None
         with file_system.logging_mount(directory, image or run.args[0], fault,
                                        self.fuse_python) as (mount, logged):
-            stdout, status = self.start(mount.path, run, None if fault else mechanism, mount.log)
+            stdout, status = self.run_in(mount.path, run, None if fault else mechanism, mount.log)
         return stdout, status, {faults.FILE_SYSTEM_LOG: logged}
 
     @contextlib.contextmanager
@@ -163,14 +163,14 @@ class Runner:
 
     def run_batch(self, directory, runs):
         """[(stdout, status)] for each run (model.Run), in the directory."""
-        return [self.start(directory, run, None) for run in runs]
+        return [self.run_in(directory, run, None) for run in runs]
 
     def shell_command(self):
         """The program as a command of this machine, which a build recipe
         can name: through its emulator, where it has one."""
         return self.emulator + [self.program]
 
-    def start(self, directory, run, mechanism, log=None):
+    def run_in(self, directory, run, mechanism, log=None):
         """(stdout, status) of one run; LOG: where the preloaded library,
         if the runner has one, adds its lines to the file system's."""
         raise NotImplementedError
@@ -331,6 +331,18 @@ class FileSystemHold:
         """The id of the task (a thread's, or a process's own) that asked
         for the held operation."""
         return int(said.split()[-1])
+
+
+HELPER_FAILED = 100  # a helper program's own failures end with this status or above
+
+
+def program_status(helper, status):
+    """The status of the program that HELPER (programs/) ran; an error
+    where the status is one of the helper's own failures."""
+    if helper is not None and status >= HELPER_FAILED:
+        raise RuntimeError("%s failed with its own status %d (its source, in tests/programs/, "
+                           "says which)" % (helper, status))
+    return status
 
 
 def read_files(directory):

@@ -16,12 +16,13 @@ import faults
 from faults import int21
 from harness import model
 from harness.operations import ReadsSeen
-from runners.base import Runner, write_batch
+from runners.base import Runner, program_status, write_batch
 
 DRIVE = "D:\\"
 PROGRAM = DRIVE + "QUILLF16.EXE"
 # The standard handles that CLOSEHND.EXE closes before it runs the program,
 # for each setup of the streams.
+CLOSE_HANDLES = "CLOSEHND.EXE"
 CLOSED = {"stdout-closed": "1", "stdout-stderr-closed": "12", "all-closed": "012"}
 
 
@@ -62,14 +63,14 @@ class DosRunner(Runner):
     POSITION_BITS = 32  # DX:AX
     SCRIPT = "RUN.BAT"
     # The hook sees each call as the program makes it.
-    LOGS = {faults.INT21_LOG: ReadsSeen()}
+    LAYERS = {faults.INT21_LOG: ReadsSeen()}
     HOLDING_LAYER = faults.INT21_LOG
     LOGS_NEED_FUSE = False
 
     @classmethod
-    def logs_for(cls, case):
+    def layers_for(cls, case):
         # FAULTS.EXE, like the program, needs an 80386.
-        return {} if case.processor else dict(cls.LOGS)
+        return {} if case.processor else dict(cls.LAYERS)
 
     def command(self, directory, run, mechanism, logged=False, hold=None):
         """The batch line of one run, the helpers it needs on D:, and what
@@ -78,8 +79,8 @@ class DosRunner(Runner):
         command, tools = self.program_line(run), []
         if run.streams:
             # A parent that has closed standard handles runs the program.
-            command = "%s %s %s" % (self.out("CLOSEHND.EXE"), CLOSED[run.streams], command)
-            tools.append(self.helper("closehnd.exe"))
+            command = "%s %s %s" % (self.out(CLOSE_HANDLES), CLOSED[run.streams], command)
+            tools.append(self.helper(CLOSE_HANDLES.lower()))
         if mechanism == faults.INT21:
             call = int21.fault_call(run.fault, os.path.getsize(os.path.join(directory,
                                                                             run.args[0])))
@@ -92,16 +93,24 @@ class DosRunner(Runner):
         tools.append(self.helper(int21.PROGRAM.lower()))
         return int21.command(DRIVE, call, command), tools, call
 
-    def start(self, directory, run, mechanism, log=None):
+    def run_in(self, directory, run, mechanism, log=None):
         command, tools, call = self.command(directory, run, mechanism)
         stdout, status = self.run_commands(directory, [command], tools)[0]
-        return stdout, status if call is None else int21.program_status(status, call)
+        return stdout, self.program_status(run, call, status)
 
     def run_logged(self, directory, run, mechanism=None, image=None):
         command, tools, call = self.command(directory, run, mechanism, logged=True)
         ((stdout, status),), found = self.run_commands_and_files(directory, [command], tools)
-        return (stdout, int21.program_status(status, call),
+        return (stdout, self.program_status(run, call, status),
                 {faults.INT21_LOG: int21.read_log(found[int21.LOG].decode())})
+
+    @staticmethod
+    def program_status(run, call, status):
+        """The program's own status, from what the helpers it ran under
+        ended with."""
+        if call is not None:
+            status = int21.program_status(status, call)
+        return program_status(CLOSE_HANDLES if run.streams else None, status)
 
     def check_hold(self):
         """FAULTS.EXE holds a call on every machine."""

@@ -72,8 +72,9 @@ class DosboxRunner(DosRunner):
     # failed read into the end of the file, so a read that fails at the
     # file's end looks like that end; and it reports a failed host write as
     # done. So its C: makes only the read faults.
-    FAULTS = {faults.FUSE: {faults.READ_ERROR, faults.EARLY_END, faults.SHORT_READS},
-              faults.INT21: faults.MECHANISMS[faults.INT21]}
+    FAULTS_MADE = {faults.FUSE: faults.made_by(faults.FUSE,
+                                               but=[faults.WRITE_ERROR, faults.WRITE_ZERO]),
+                   faults.INT21: faults.made_by(faults.INT21)}
 
     @classmethod
     def fault_mechanisms(cls, fault, case):

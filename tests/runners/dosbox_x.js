@@ -3,7 +3,7 @@
 // Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 //
 // Runs one DOSBox-X session headless, on host directories as its drives:
-//   node dosbox_x.js CONFIG C-DIRECTORY D-DIRECTORY
+//   node dosbox_x.js CONFIG C-DIRECTORY D-DIRECTORY [MARKER]
 // CONFIG is a dosbox.conf whose [autoexec] mounts the drives as
 // "mount c c" and "mount d d" and ends in EXIT. DOSBox-X here is the
 // WebAssembly build of the npm package "emulators", which has no host
@@ -14,10 +14,10 @@
 // Ends with 0 once DOS reached EXIT, else with 1 and a message. The whole
 // session runs inside one call, so the time limit is the caller's: it kills
 // this process.
-// When DOS makes D:\HELD (FAULTS.EXE holds a call of the program's, for a
-// kill at it), the emulator stops there: C: is copied back as it stands,
-// which is what a power cut would leave on the disk, HELD is made in the
-// host's D-DIRECTORY, and the process waits to be killed.
+// When DOS makes the file MARKER on D: (FAULTS.EXE holds a call of the
+// program's, for a kill at it), the emulator stops there: C: is copied back
+// as it stands, which is what a power cut would leave on the disk, MARKER
+// is made in the host's D-DIRECTORY, and the process waits to be killed.
 
 "use strict";
 
@@ -100,7 +100,7 @@ function copyOut(FS, from, to, times) {
 }
 
 async function main() {
-    const [config, cDirectory, dDirectory] = process.argv.slice(2);
+    const [config, cDirectory, dDirectory, marker] = process.argv.slice(2);
     const drives = [["c", cDirectory], ["d", dDirectory]];
     const times = new Map();
     let FS = null;
@@ -112,9 +112,9 @@ async function main() {
         const open = FS.open;
         FS.open = function (file, ...rest) {
             const full = path.posix.resolve(FS.cwd(), String(file));
-            if (full === home + "/d/HELD") {
+            if (marker !== undefined && full === home + "/d/" + marker) {
                 copyOut(FS, home + "/c", cDirectory, times);
-                fs.writeFileSync(path.join(dDirectory, "HELD"), "");
+                fs.writeFileSync(path.join(dDirectory, marker), "");
                 Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0);
             }
             return open.call(this, file, ...rest);

@@ -9,6 +9,7 @@ import os
 import subprocess
 
 import faults
+from faults import int21
 from harness import model
 from harness.processes import start_process
 from harness.report import Missing
@@ -25,7 +26,7 @@ class DosboxXRunner(DosRunner):
     name = "dosbox-x"
     REALISES = DosRunner.REALISES | {model.LONG_NAMES, model.NO_LONG_NAMES} | {
         model.processor(name) for name in CPU_TYPES if name}
-    FAULTS = {faults.INT21: faults.MECHANISMS[faults.INT21]}
+    FAULTS_MADE = {faults.INT21: faults.made_by(faults.INT21)}
 
     def __init__(self, options, case=None):
         super().__init__(options, case)
@@ -47,5 +48,5 @@ class DosboxXRunner(DosRunner):
                       % (self.cputype, "true" if self.lfn else "false"))
         # The session runs inside one call of Node's: a kill is aimed at
         # this process.
-        return start_process([self.node, DRIVER, config, directory, scratch], scratch,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        return start_process([self.node, DRIVER, config, directory, scratch, int21.HELD],
+                             scratch, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)

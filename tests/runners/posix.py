@@ -29,12 +29,12 @@ class PosixRunner(Runner):
     REALISES = frozenset([model.LONG_NAMES] + [model.streams(s) for s in list(CLOSED) + list(OPENED)])
     # The moves of the file pointer, which no file system sees, are failed
     # by the preloaded library.
-    FAULTS = {faults.FUSE: faults.FILE_SYSTEM_FAULTS,
-              faults.PRELOAD: faults.MECHANISMS[faults.PRELOAD]}
+    FAULTS_MADE = {faults.FUSE: faults.made_by(faults.FUSE),
+                   faults.PRELOAD: faults.made_by(faults.PRELOAD)}
 
     # Where no FUSE mount can be had, the preloaded library logs the
     # program's calls instead: they reach it as the program makes them.
-    LOGS = dict(Runner.LOGS, **{faults.PRELOADED_LOG: ReadsSeen()})
+    LAYERS = dict(Runner.LAYERS, **{faults.PRELOADED_LOG: ReadsSeen()})
     LOGS_NEED_FUSE = False
     SCRIPT = "run.sh"
 
@@ -54,7 +54,7 @@ class PosixRunner(Runner):
         log = os.path.join(folder, "calls.log")
         open(log, "w").close()
         try:
-            stdout, status = self.start(directory, run, mechanism, log, calls=True)
+            stdout, status = self.run_in(directory, run, mechanism, log, calls=True)
             return stdout, status, {faults.PRELOADED_LOG: file_system.read_log(log)}
         finally:
             shutil.rmtree(folder)
@@ -72,7 +72,7 @@ class PosixRunner(Runner):
         return start_process(self.emulator + [self.program] + run.args, directory,
                              stdout=subprocess.DEVNULL)
 
-    def start(self, directory, run, mechanism, log=None, calls=False):
+    def run_in(self, directory, run, mechanism, log=None, calls=False):
         assert run.command_line is None and run.held_open is None
         fault = run.fault if mechanism == faults.PRELOAD else None
         stdout, setup, broken = subprocess.PIPE, None, None

@@ -17,7 +17,8 @@ import sys
 import faults
 from harness import model
 from harness.operations import ReadsSeen
-from runners.base import Runner, quote, run_process, start_process, write_batch
+from runners.base import (Runner, program_status, quote, run_process, start_process,
+                          write_batch)
 
 # The setups of the standard streams that without_stdout.exe gives the
 # program it starts: standard output INVALID_HANDLE_VALUE, or NULL.
@@ -39,13 +40,13 @@ class WineRunner(Runner):
                          + [model.streams(setup) for setup in WITHOUT_STDOUT])
     # Not a write that returns 0: Wine asks the file system again for as long
     # as it writes nothing, and the program never gets an answer.
-    FAULTS = {faults.FUSE: faults.FILE_SYSTEM_FAULTS - {faults.WRITE_ZERO}}
+    FAULTS_MADE = {faults.FUSE: faults.made_by(faults.FUSE, but=[faults.WRITE_ZERO])}
     SCRIPT = "RUN.BAT"
     # Wine hands each read and write of the program's to the file system as
     # it is, but adds two reads of its own: 23 bytes at 0 as it opens the
     # file, and, after a read gave fewer bytes than asked, one at its end for
     # the rest (it reads a regular file until it has them all or none).
-    LOGS = {faults.FILE_SYSTEM_LOG: ReadsSeen(probe=23, completes_short_reads=True)}
+    LAYERS = {faults.FILE_SYSTEM_LOG: ReadsSeen(probe=23, completes_short_reads=True)}
 
     def __init__(self, options, case=None):
         super().__init__(options, case)
@@ -62,14 +63,15 @@ class WineRunner(Runner):
         return start_process(self.emulator + [self.program] + run.args, directory,
                              env=self.env, stdout=subprocess.DEVNULL)
 
-    def start(self, directory, run, mechanism, log=None):
+    def run_in(self, directory, run, mechanism, log=None):
+        helper = None
         if run.held_open:
             # Another program holds the image open while quillfen tries it.
-            arguments = [self.helper("hold_open.exe"), run.held_open, run.args[0],
-                         self.program_line(run)]
+            helper = "hold_open.exe"
+            arguments = [run.held_open, run.args[0], self.program_line(run)]
         elif run.streams:
-            arguments = [self.helper("without_stdout.exe"), WITHOUT_STDOUT[run.streams],
-                         self.program_line(run)]
+            helper = "without_stdout.exe"
+            arguments = [WITHOUT_STDOUT[run.streams], self.program_line(run)]
         elif run.command_line is not None:
             # cmd hands the program the command line as written in the batch
             # file, quotes and all.
@@ -79,8 +81,9 @@ class WineRunner(Runner):
         # Its standard error is not looked at: Wine's server and services,
         # started by whichever program came first, write their own
         # complaints to the one they inherit, and hold it open for seconds.
-        done = self.run_windows(arguments, directory)
-        return done.stdout, done.returncode
+        done = self.run_windows([self.helper(helper)] + arguments if helper else arguments,
+                                directory)
+        return done.stdout, program_status(helper, done.returncode)
 
     def run_batch(self, directory, runs):
         return self.run_commands(directory, [self.program_line(run) for run in runs])

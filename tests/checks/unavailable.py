@@ -5,7 +5,7 @@
 build found missing: says what, and skips (a failure where no skip is
 allowed).
 
-  python3 -m harness.unavailable WHY..."""
+  python3 -m checks.unavailable WHY..."""
 
 import sys
 
