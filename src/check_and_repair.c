@@ -2,9 +2,39 @@
 // Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 //
 // The image, once it is open: the reads, the checks of what they gave and
-// the repair, each outcome one line and one status. In C that is also C++,
-// and every build compiles it inside quillfen.cpp.
+// the repair, each outcome one line and one status. In C that is also C++:
+// every build compiles it inside quillfen.cpp, and Frama-C's WP proves its
+// contracts for each build's integer sizes (cmake --build --preset host
+// --target proof), taking the platform to do what platform_contracts.c says
+// and no more. They speak of what that file keeps of a run: the bytes the
+// reads returned (bytes_read of them, read_sum their sum modulo 256,
+// last_read the latest), whether each was the image's own byte in its place
+// (in_order), whether the position queries answered, the seeks and the
+// writes.
 
+/*@ requires just_opened;
+    assigns block[0 .. sizeof(block) - 1], pointer, bytes_read, read_sum, last_read, in_order,
+            pointer_told, length_told, seeks, writes, written_at, written_size, written_count,
+            written_byte;
+    behavior at_most_once:
+      ensures seeks <= 1 && writes <= 1;
+    behavior written:
+      ensures writes == 1 ==> (\result == 1 || \result == 6) && read_sum != 0 &&
+                              written_size == 1 && written_at == bytes_read - 1;
+    behavior repaired:
+      ensures \result == 1 ==> writes == 1 && written_count == 1 &&
+                               (read_sum - last_read + written_byte) % 256 == 0;
+      ensures \result == 1 && in_order && bytes_read == image_length ==>
+              (image_sum(image_length - 1) + written_byte) % 256 == 0;
+    behavior already_correct:
+      ensures \result == 0 ==> read_sum == 0;
+      ensures \result == 0 && in_order && bytes_read == image_length ==>
+              image_sum(image_length) == 0;
+    behavior empty:
+      ensures \result == 4 <==> bytes_read == 0 && \result != 5;
+    behavior read_to_the_end:
+      ensures \result != 5 && pointer_told && length_told ==> bytes_read == image_length;
+*/
 static int check_and_repair(int image)
 {
     unsigned char sum = 0;
@@ -12,8 +42,20 @@ static int check_and_repair(int image)
     unsigned char empty = 1;
     int got;
     // Each read is one request to the system for the next 512 bytes.
+    /*@ loop invariant only_reads: pointer == bytes_read && bytes_read >= 0 &&
+                                   seeks == 0 && writes == 0;
+        loop invariant sum: sum == read_sum;
+        loop invariant empty: (empty == 1 <==> bytes_read == 0) && empty <= 1;
+        loop invariant previous: bytes_read > 0 ==>
+                                 previous == (unsigned char)(read_sum - last_read);
+        loop invariant in_order: in_order ==> read_sum == image_sum(bytes_read) &&
+                                 (bytes_read > 0 ==> last_read == image_byte(bytes_read - 1));
+        loop assigns got, sum, previous, empty, block[0 .. sizeof(block) - 1], pointer,
+                     bytes_read, read_sum, last_read, in_order;
+    */
     while ((got = (int)read(image, block, sizeof block)) > 0) {
         block_count count = (block_count)got;
+        //@ ghost if (in_order) image_sum_across(bytes_read - got, got);
         // A full block, nearly every one, is summed with a count the
         // compiler knows. previous: the sum of every byte but the latest.
         sum = (unsigned char)(sum + (count == sizeof block ? sum_of(sizeof block) : sum_of(count)));

@@ -5,7 +5,9 @@
 // console program and the real-mode DOS program. What differs between them
 // (how the image is opened, its position queried and a block of it summed)
 // is the #if below and nothing else. What the tool does with the image once
-// it is open is check_and_repair.c, after it.
+// it is open is check_and_repair.c, in C that is also C++, which Frama-C
+// proves against the contracts of platform_contracts.c: the types and the
+// calls of the #if, as the proof takes them.
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -42,11 +44,13 @@ static file_position query_position(int image, int origin)
 #define lseek _lseek
 #define write _write
 
-// Sum of the first count bytes of the block, modulo 256. The processor may
-// be a Pentium Pro, with no vector unit to add bytes side by side, so a
-// 32-bit word takes four at a time: its even bytes, masked, go into two
-// 16-bit lanes that 512 bytes cannot overflow, and the whole word into a
-// second sum; the odd bytes are what the first sum lacks of the second.
+// Sum of the first count bytes of the block, modulo 256: the contract of
+// platform_contracts.c, which the proof takes on trust and the differential
+// test checks. The processor may be a Pentium Pro, with no vector unit to
+// add bytes side by side, so a 32-bit word takes four at a time: its even
+// bytes, masked, go into two 16-bit lanes that 512 bytes cannot overflow,
+// and the whole word into a second sum; the odd bytes are what the first
+// sum lacks of the second.
 static unsigned char sum_of(block_count count)
 {
     unsigned int all = 0;
@@ -75,14 +79,16 @@ typedef long file_position;         // 32 bits: CX:DX, DX:AX
 static int open_image(const char *path) { return open(path, O_RDWR | O_BINARY); }
 static file_position query_position(int image, int origin) { return lseek(image, 0, origin); }
 
-// Sum of the first count bytes of the block, modulo 256. DOSBox charges a
-// cycle for every instruction, whatever it does, and about 1,200 for the read
-// of a block; a run stays within half as long again as its reads only while
-// the adding costs under about 600 cycles a block. So each byte is one add, 32
-// to a round of the loop (544 cycles a block), and each add three bytes in
-// 16-bit addressing. GCC's 16-bit code addresses memory through 32-bit
-// registers: four or five bytes an add and more instructions around them,
-// more than the program has room for; for its room, too, this is inlined.
+// Sum of the first count bytes of the block, modulo 256: the contract of
+// platform_contracts.c, which the proof takes on trust and the differential
+// test checks. DOSBox charges a cycle for every instruction, whatever it
+// does, and about 1,200 for the read of a block; a run stays within half as
+// long again as its reads only while the adding costs under about 600
+// cycles a block. So each byte is one add, 32 to a round of the loop (544
+// cycles a block), and each add three bytes in 16-bit addressing. GCC's
+// 16-bit code addresses memory through 32-bit registers: four or five bytes
+// an add and more instructions around them, more than the program has room
+// for; for its room, too, this is inlined.
 __attribute__((always_inline)) static inline unsigned char sum_of(block_count count)
 {
     unsigned char sum = 0;
