@@ -70,12 +70,13 @@ def why3_configuration(folder, env):
     path = os.path.join(folder, "why3.conf")
     output(["why3", "--config=" + path, "config", "detect"], env)
     datadir = output(["why3", "--print-datadir"], env).strip()
-    version = re.search(r"version (\S+)", output([need_program("cvc5", "cvc5"), "--version"]))
+    cvc5 = need_program("cvc5", "cvc5")
+    version = re.search(r"version (\S+)", output([cvc5, "--version"]))
     driver = os.path.join(folder, "cvc5.drv")
     with open(driver, "w") as out:
         out.write(CVC5_DRIVER % datadir)
     with open(path, "a") as out:
-        out.write(CVC5_PROVER % (need_program("cvc5", "cvc5"), driver, version.group(1)))
+        out.write(CVC5_PROVER % (cvc5, driver, version.group(1) if version else "unknown"))
     return path
 
 
@@ -143,7 +144,11 @@ def proof(report, source, folder):
         need_program(program, package)
     # Nothing of the user's: no Why3 configuration or cache from HOME.
     env = dict(os.environ, HOME=folder)
-    env["WHY3CONFIG"] = why3_configuration(folder, env)
+    try:
+        env["WHY3CONFIG"] = why3_configuration(folder, env)
+    except subprocess.CalledProcessError as failed:
+        report.check("Why3's configuration", False, failed.stdout, "made by why3 config detect")
+        return
     with open(os.path.join(source, "src", "check_and_repair.c")) as text:
         behaviours = re.findall(r"^\s*behavior (\w+):", text.read(), re.M)
     report.check("check_and_repair.c names its behaviours", behaviours, "none",
