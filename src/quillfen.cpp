@@ -4,7 +4,10 @@
 // Every build compiles this one file: the host (POSIX), the 32-bit Windows
 // console program and the real-mode DOS program. What differs between them
 // (how the image is opened, its position queried and a block of it summed)
-// is the #if below and nothing else.
+// is the #if below and nothing else. What the tool does with the image once
+// it is open is check_and_repair.c, in C that is also C++, which Frama-C
+// proves against the contracts of platform_contracts.c: the types and the
+// calls of the #if, as the proof takes them.
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -41,11 +44,13 @@ static file_position query_position(int image, int origin)
 #define lseek _lseek
 #define write _write
 
-// Sum of the first count bytes of the block, modulo 256. The processor may
-// be a Pentium Pro, with no vector unit to add bytes side by side, so a
-// 32-bit word takes four at a time: its even bytes, masked, go into two
-// 16-bit lanes that 512 bytes cannot overflow, and the whole word into a
-// second sum; the odd bytes are what the first sum lacks of the second.
+// Sum of the first count bytes of the block, modulo 256: the contract of
+// platform_contracts.c, which the proof takes on trust and the differential
+// test checks. The processor may be a Pentium Pro, with no vector unit to
+// add bytes side by side, so a 32-bit word takes four at a time: its even
+// bytes, masked, go into two 16-bit lanes that 512 bytes cannot overflow,
+// and the whole word into a second sum; the odd bytes are what the first
+// sum lacks of the second.
 static unsigned char sum_of(block_count count)
 {
     unsigned int all = 0;
@@ -74,14 +79,16 @@ typedef long file_position;         // 32 bits: CX:DX, DX:AX
 static int open_image(const char *path) { return open(path, O_RDWR | O_BINARY); }
 static file_position query_position(int image, int origin) { return lseek(image, 0, origin); }
 
-// Sum of the first count bytes of the block, modulo 256. DOSBox charges a
-// cycle for every instruction, whatever it does, and about 1,200 for the read
-// of a block; a run stays within half as long again as its reads only while
-// the adding costs under about 600 cycles a block. So each byte is one add, 32
-// to a round of the loop (544 cycles a block), and each add three bytes in
-// 16-bit addressing. GCC's 16-bit code addresses memory through 32-bit
-// registers: four or five bytes an add and more instructions around them,
-// more than the program has room for; for its room, too, this is inlined.
+// Sum of the first count bytes of the block, modulo 256: the contract of
+// platform_contracts.c, which the proof takes on trust and the differential
+// test checks. DOSBox charges a cycle for every instruction, whatever it
+// does, and about 1,200 for the read of a block; a run stays within half as
+// long again as its reads only while the adding costs under about 600
+// cycles a block. So each byte is one add, 32 to a round of the loop (544
+// cycles a block), and each add three bytes in 16-bit addressing. GCC's
+// 16-bit code addresses memory through 32-bit registers: four or five bytes
+// an add and more instructions around them, more than the program has room
+// for; for its room, too, this is inlined.
 __attribute__((always_inline)) static inline unsigned char sum_of(block_count count)
 {
     unsigned char sum = 0;
@@ -136,16 +143,10 @@ static int open_image(const char *path)
 }
 static file_position query_position(int image, int origin) { return lseek(image, 0, origin); }
 
-// Sum of the first count bytes of the block, modulo 256: the compiler unrolls
-// the loop and, where the processor has a vector unit, adds side by side.
-static unsigned char sum_of(block_count count)
-{
-    unsigned char sum = 0;
-    for (block_count i = 0; i < count; ++i)
-        sum = (unsigned char)(sum + block[i]);
-    return sum;
-}
+#include "portable_sum.c"
 #endif
+
+#include "check_and_repair.c"
 
 // The image is never closed here: the system closes it when the process
 // ends, and the one byte of a repair has been handed to it by then.
@@ -159,55 +160,10 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    unsigned char sum = 0;
-    unsigned char previous = 0;
     int image = open_image(argv[1]);
     if (image == -1) {
         printf("Can't open the stupid file for writing.\n");
         return 3;
     }
-
-    // Each read is one request to the system for the next 512 bytes.
-    bool empty = true;
-    int got;
-    while ((got = (int)read(image, block, sizeof block)) > 0) {
-        block_count count = (block_count)got;
-        // A full block, nearly every one, is summed with a count the
-        // compiler knows. previous: the sum of every byte but the latest.
-        sum = (unsigned char)(sum + (count == sizeof block ? sum_of(sizeof block) : sum_of(count)));
-        previous = (unsigned char)(sum - block[count - 1]);
-        empty = false;
-    }
-    // A read that ended before the file did would put the correction in the
-    // middle of the image: the reads must have reached the file's end, where
-    // the system can tell it (a device or a pipe cannot).
-    file_position length = query_position(image, SEEK_CUR);
-    file_position end = query_position(image, SEEK_END);
-    if (got < 0 || (length != -1 && end != -1 && length != end)) {
-        printf("Can't read the stupid file.\n");
-        return 5;
-    }
-    if (empty) {
-        printf("The file is fucking empty.\n");
-        return 4;
-    }
-
-    if (sum == 0) {
-        printf("The checksum is already correct.\n");
-        return 0;
-    }
-
-    // The correction comes from the bytes before the last one, so that the
-    // old last byte does not count: the new one replaces it.
-    printf("The checksum was wrong.\n");
-    if (length < 1 || lseek(image, length - 1, SEEK_SET) != length - 1) {
-        printf("Can't write the stupid file.\n");
-        return 6;
-    }
-    unsigned char correction = (unsigned char)(0 - previous);
-    if (write(image, &correction, 1) != 1) {
-        printf("Can't write the stupid file.\n");
-        return 6;
-    }
-    return 1;
+    return check_and_repair(image);
 }

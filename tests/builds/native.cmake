@@ -138,3 +138,5 @@ endforeach()
 quillfen_add_firmware(host posix "boot;make;cmake;debian-roms" ${posix})
 # What the README shows of the example's recipes is the example's own text.
 quillfen_python_test(host.readme_recipes checks.readme_recipes LABELS firmware)
+
+include(builds/proof.cmake)

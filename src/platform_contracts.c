@@ -1,0 +1,172 @@
+// Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+// Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+//
+// What Frama-C reads in place of quillfen.cpp, whose platform part is C++
+// and assembly: its types and its block, the calls that check_and_repair.c
+// makes of the platform as contracts, and then check_and_repair.c itself,
+// which WP proves against them. These contracts are what the proof assumes
+// of a system, and the only place it does. They let every call answer what
+// a real system may: a read any count from 0 to its size, or a failure, at
+// any point; a position query a failure, or an answer that the other query
+// contradicts; a seek or a write a failure, or a short count. What a system
+// does whatever it answers is all they take on trust: a read that returns n
+// bytes has put them in the buffer and moved the pointer on by n; a query
+// that answers tells the truth; a seek that answers has put the pointer
+// where it says; a write writes at the pointer.
+//
+// The build is chosen as in quillfen.cpp, by _WIN32, __MSDOS__ or neither
+// (POSIX); Frama-C's machdep gives it the sizes of int and long.
+
+#define SEEK_SET 0
+#define SEEK_CUR 1
+#define SEEK_END 2
+
+#if defined(_WIN32)
+typedef unsigned int block_count; // 32 bits
+typedef long file_position;       // 32 bits: _lseek
+typedef int transfer_count;       // what _read and _write return
+typedef unsigned int transfer_size;
+#elif defined(__MSDOS__)
+typedef unsigned short block_count; // 16 bits
+typedef long file_position;         // 32 bits: CX:DX, DX:AX
+typedef int transfer_count;         // what dos/read.cpp and dos/write.cpp return
+typedef unsigned int transfer_size;
+#else
+typedef unsigned int block_count;
+typedef long long file_position;     // off_t: 64 bits, on 32-bit machines too
+typedef long transfer_count;         // ssize_t
+typedef unsigned long transfer_size; // size_t
+#endif
+
+static unsigned char block[512];
+
+/*@ // The sum of the first count bytes, modulo 256, added a byte at a time.
+    logic unsigned char sum_of_bytes{L}(unsigned char *bytes, integer count) =
+      count <= 0 ? (unsigned char)0 :
+                   (unsigned char)(sum_of_bytes(bytes, count - 1) + bytes[count - 1]);
+
+    // The image as the file system holds it: its length, and its bytes.
+    axiomatic Image {
+      logic integer image_length;
+      logic unsigned char image_byte(integer offset);
+    }
+    // The sum of its first count bytes, modulo 256.
+    logic unsigned char image_sum(integer count) =
+      count <= 0 ? (unsigned char)0 :
+                   (unsigned char)(image_sum(count - 1) + image_byte(count - 1));
+
+    // C's conversion to unsigned char, for the values the tool converts (a
+    // sum of two bytes, or the difference of two): WP knows it only for a
+    // value that needs no conversion.
+    axiomatic Conversion {
+      axiom to_byte_above: \forall integer x; 256 <= x < 512 ==> (unsigned char)x == x - 256;
+      axiom to_byte_below: \forall integer x; -256 <= x < 0 ==> (unsigned char)x == x + 256;
+    }
+*/
+
+// What the calls have done to the image, as the contracts below keep it.
+// Long long, since a ghost variable cannot be an integer: a run of 2^63
+// bytes is outside what is proved.
+//@ ghost long long pointer;          // the image's file pointer
+//@ ghost long long bytes_read;       // the bytes the reads returned, counted,
+//@ ghost unsigned char read_sum;     // summed modulo 256,
+//@ ghost unsigned char last_read;    // and the latest of them
+//@ ghost int in_order;               // each read returned the image's bytes at the pointer
+//@ ghost int pointer_told;           // the query of the pointer answered
+//@ ghost int length_told;            // the query of the length answered
+//@ ghost int seeks;                  // seeks made
+//@ ghost int writes;                 // writes made; of the latest:
+//@ ghost long long written_at;       // the pointer where it began,
+//@ ghost long long written_size;     // the count it was given,
+//@ ghost long long written_count;    // the count it returned,
+//@ ghost unsigned char written_byte; // and its first byte
+
+/*@ // As the open leaves the image: the pointer at its first byte, and
+    // nothing read, sought or written yet.
+    predicate just_opened = pointer == 0 && bytes_read == 0 && read_sum == 0 && in_order &&
+                            seeks == 0 && writes == 0;
+*/
+
+// The image's sum across a block of its bytes: a byte at a time, as WP
+// does no induction of its own.
+/*@ ghost
+  /@ requires 0 <= count <= sizeof(block) && at >= 0;
+     requires \forall integer i; 0 <= i < count ==> block[i] == image_byte(at + i);
+     assigns \nothing;
+     ensures image_sum(at + count) ==
+             (unsigned char)(image_sum(at) + sum_of_bytes(&block[0], count));
+  @/
+  void image_sum_across(long long at, int count)
+  {
+    /@ loop invariant counted: 0 <= i <= count;
+       loop invariant sum: image_sum(at + i) ==
+                           (unsigned char)(image_sum(at) + sum_of_bytes(&block[0], i));
+       loop assigns i;
+       loop variant count - i;
+    @/
+    for (int i = 0; i < count; i++)
+      ;
+  }
+*/
+
+/*@ // read (POSIX), _read (Windows), INT 21h function 3Fh (DOS). Where it
+    // fails, the pointer may be anywhere.
+    requires \valid(buffer + (0 .. size - 1));
+    assigns buffer[0 .. size - 1], pointer, bytes_read, read_sum, last_read, in_order;
+    ensures -1 <= \result <= size;
+    ensures \result >= 0 ==> pointer == \old(pointer) + \result;
+    ensures bytes_read == \old(bytes_read) + (\result > 0 ? \result : 0);
+    ensures \result > 0 ==> last_read == buffer[\result - 1] &&
+            read_sum == (unsigned char)(\old(read_sum) + sum_of_bytes(buffer, \result));
+    ensures \result <= 0 ==> read_sum == \old(read_sum) && last_read == \old(last_read);
+    ensures in_order <==> \old(in_order) && \result >= 0 &&
+            \forall integer i; 0 <= i < \result ==> buffer[i] == image_byte(\old(pointer) + i);
+*/
+transfer_count read(int image, unsigned char *buffer, transfer_size size);
+
+/*@ // quillfen.cpp's query_position: the pointer (SEEK_CUR) or the image's
+    // length (SEEK_END), or -1. Either may move the pointer.
+    requires origin == SEEK_CUR || origin == SEEK_END;
+    assigns pointer, pointer_told, length_told;
+    ensures origin == SEEK_CUR ==> (\result == -1 || \result == \old(pointer)) &&
+            (pointer_told <==> \result != -1) && length_told == \old(length_told);
+    ensures origin == SEEK_END ==> (\result == -1 || \result == image_length) &&
+            (length_told <==> \result != -1) && pointer_told == \old(pointer_told);
+*/
+static file_position query_position(int image, int origin);
+
+/*@ // lseek (POSIX), _lseek (Windows), INT 21h function 42h (DOS). Where it
+    // fails, the pointer may be anywhere.
+    assigns pointer, seeks;
+    ensures seeks == \old(seeks) + 1;
+    ensures \result != -1 ==> pointer == \result;
+*/
+file_position lseek(int image, file_position offset, int origin);
+
+/*@ // write (POSIX), _write (Windows), INT 21h function 40h (DOS).
+    requires \valid_read(bytes + (0 .. size - 1));
+    assigns pointer, writes, written_at, written_size, written_count, written_byte;
+    ensures -1 <= \result <= size;
+    ensures writes == \old(writes) + 1;
+    ensures written_at == \old(pointer) && written_size == size && written_count == \result;
+    ensures size >= 1 ==> written_byte == bytes[0];
+*/
+transfer_count write(int image, const unsigned char *bytes, transfer_size size);
+
+// Standard output, which changes nothing that the contracts keep.
+//@ assigns \nothing;
+int printf(const char *line);
+
+/*@ // Each build's sum of the block: the host's is proved (portable_sum.c);
+    // Windows' word at a time and DOS's assembly are taken on this
+    // contract, which the differential test checks.
+    requires count <= sizeof(block);
+    assigns \nothing;
+    ensures \result == sum_of_bytes(&block[0], count);
+*/
+static unsigned char sum_of(block_count count);
+#if !defined(_WIN32) && !defined(__MSDOS__)
+#include "portable_sum.c"
+#endif
+
+#include "check_and_repair.c"

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+"""The proof of src/check_and_repair.c: Frama-C's WP proves its contracts,
+with no runtime error (-wp-rte), against the platform's contracts of
+src/platform_contracts.c, once for each build's integer sizes, with z3 and
+cvc5 through Why3:
+
+  python3 -m checks.proof --source TREE --work DIR
+
+- posix-64: 64-bit Linux (x86-64, arm64, ppc64el, s390x, riscv64), and the
+  host's sum of src/portable_sum.c;
+- posix-32: 32-bit Linux with a 64-bit off_t (i386, armhf), and the sum;
+- windows-32: the 32-bit Windows program, its sum taken on its contract;
+- dos-16: the real-mode DOS program, the same.
+
+Each is one run of frama-c, whose words are what is judged: its summary
+line "Proved goals: X / Y" (printed as it stands, with the run's time) must
+have X = Y, since frama-c ends with status 0 either way. Each goal left
+unproved fails with its name, and so does each failed smoke test, where WP
+found an assumption that contradicts itself (code that nothing can reach),
+and each warning. Every behaviour the contracts of check_and_repair.c name
+must have its goals proved. Why3's configuration is made in the folder of
+the run, not in HOME: `why3 config detect` finds z3; cvc5 1.0.3, which Why3
+1.5.1 does not know, is added by hand, with a driver that takes CVC4 1.6's
+but sets the logic ALL (cvc5 refuses CVC4's ALL_SUPPORTED)."""
+
+import concurrent.futures
+import os
+import re
+import subprocess
+import time
+
+from harness.report import need_program, parser, run_checks
+
+# name: (Frama-C's machdep, the macros that choose the build, what it stands for)
+CONFIGURATIONS = {
+    "posix-64": ("x86_64", [], "64-bit POSIX"),
+    "posix-32": ("x86_32", [], "32-bit Linux, 64-bit off_t"),
+    "windows-32": ("x86_32", ["-D_WIN32"], "32-bit Windows"),
+    "dos-16": ("x86_16", ["-D__MSDOS__"], "16-bit DOS"),
+}
+# Seconds a prover may take over a goal: the slowest takes about 2 here,
+# and a busy machine is slower.
+TIMEOUT = 30
+PROVERS = "z3,cvc5"
+
+CVC5_DRIVER = """(* cvc5 through CVC4 1.6's driver, with the logic cvc5 takes *)
+prelude ";; produced by the proof's cvc5 driver ;;"
+prelude "(set-logic ALL)"
+import "%s/drivers/cvc4_16.gen"
+"""
+CVC5_PROVER = """
+[prover]
+command = "%s --tlimit=%%t000 --lang=smt2 %%f"
+driver = "%s"
+name = "CVC5"
+shortcut = "cvc5"
+version = "%s"
+"""
+
+
+def output(command, env=None):
+    return subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          text=True, env=env).stdout
+
+
+def why3_configuration(folder, env):
+    """Why3's configuration for z3 and cvc5, in FOLDER; its path."""
+    path = os.path.join(folder, "why3.conf")
+    output(["why3", "--config=" + path, "config", "detect"], env)
+    datadir = output(["why3", "--print-datadir"], env).strip()
+    cvc5 = need_program("cvc5", "cvc5")
+    version = re.search(r"version (\S+)", output([cvc5, "--version"]))
+    driver = os.path.join(folder, "cvc5.drv")
+    with open(driver, "w") as out:
+        out.write(CVC5_DRIVER % datadir)
+    with open(path, "a") as out:
+        out.write(CVC5_PROVER % (cvc5, driver, version.group(1) if version else "unknown"))
+    return path
+
+
+def prove(source, machdep, macros, folder, env, jobs):
+    """One run of frama-c: (its status, its output, seconds it took)."""
+    os.makedirs(folder)
+    command = ["frama-c", "-machdep", machdep]
+    if macros:
+        command.append("-cpp-extra-args=" + " ".join(macros))
+    command += [os.path.join(source, "src", "platform_contracts.c"),
+                "-warn-signed-downcast", "-warn-unsigned-overflow",
+                "-wp", "-wp-rte", "-wp-smoke-tests", "-wp-prover", PROVERS,
+                "-wp-timeout", str(TIMEOUT), "-wp-par", str(jobs)]
+    start = time.monotonic()
+    # Frama-C takes a relative path from PWD, not from the folder it runs in.
+    done = subprocess.run(command, cwd=folder, env=dict(env, PWD=folder),
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return done.returncode, done.stdout, time.monotonic() - start
+
+
+def judge(report, name, what, behaviours, sum_proved, run):
+    status, said, seconds = run
+    # What it said, but the line of each goal proved and smoke test passed.
+    print("== %s (%s): frama-c, %.0f s" % (name, what, seconds))
+    print("\n".join(line for line in said.splitlines()
+                    if not re.match(r"\[wp\] \[(Passed\] Smoke-test|[^]]+\] Goal \S+ : Valid)",
+                                    line)))
+    if not report.expect("%s: frama-c's status" % name, status, 0):
+        return
+    summary = re.search(r"^\[wp\] Proved goals: +(\d+) / (\d+)$", said, re.M)
+    if not report.check("%s: a summary of the goals" % name, summary, "none",
+                        "a line 'Proved goals: X / Y'"):
+        return
+    proved, goals = int(summary.group(1)), int(summary.group(2))
+    report.check("%s: %s, in %.0f s" % (name, summary.group(0), seconds),
+                 proved == goals and goals > 0, "%d of %d" % (proved, goals), "every goal")
+    # WP's line for each goal: "[wp] [PROVER] Goal NAME : Valid (...)", or
+    # "[wp] [Failed] Goal NAME" with each prover's answer below it; for a
+    # smoke test "[wp] [Passed] Smoke-test NAME" where no prover found the
+    # code it looks at unreachable.
+    valid = set(re.findall(r"^\[wp\] \[[^]]+\] Goal (\S+) : Valid", said, re.M))
+    for goal in sorted(set(re.findall(r"^\[wp\] \[[^]]+\] Goal (\S+)", said, re.M)) - valid):
+        answers = re.search(r"Goal %s.*\n((?:  .*\n)*)" % re.escape(goal), said + "\n")
+        report.check("%s: %s" % (name, goal), False,
+                     answers.group(1).strip().replace("\n", "; ") or "not proved", "proved")
+    for test in re.findall(r"^\[wp\] \[(?!Passed\])[^]]+\] Smoke-test (\S+)", said, re.M):
+        report.check("%s: smoke test %s" % (name, test), False,
+                     "the code it looks at cannot be reached: an assumption contradicts itself",
+                     "reachable")
+    for warning in re.findall(r"^(\[[^]]+\] .*Warning:.*(?:\n  .*)*)", said, re.M):
+        report.check("%s: no warning" % name, False, warning, "none")
+    for behaviour in behaviours:
+        ensures = [goal for goal in valid
+                   if goal.startswith("typed_check_and_repair_%s_ensures" % behaviour)]
+        report.check("%s: behaviour %s of check_and_repair, proved" % (name, behaviour),
+                     bool(ensures), "no such goal proved", "its ensures proved")
+    if sum_proved:
+        report.check("%s: the host's sum, proved against its contract" % name,
+                     "typed_sum_of_ensures" in valid, "not proved", "typed_sum_of_ensures")
+
+
+def proof(report, source, folder):
+    for program, package in (("frama-c", "frama-c-base"), ("why3", "why3"), ("z3", "z3"),
+                             ("cvc5", "cvc5")):
+        need_program(program, package)
+    # Nothing of the user's: no Why3 configuration or cache from HOME.
+    env = dict(os.environ, HOME=folder)
+    try:
+        env["WHY3CONFIG"] = why3_configuration(folder, env)
+    except subprocess.CalledProcessError as failed:
+        report.check("Why3's configuration", False, failed.stdout, "made by why3 config detect")
+        return
+    with open(os.path.join(source, "src", "check_and_repair.c")) as text:
+        behaviours = re.findall(r"^\s*behavior (\w+):", text.read(), re.M)
+    report.check("check_and_repair.c names its behaviours", behaviours, "none",
+                 "behavior NAME: lines")
+    jobs = max(2, (os.cpu_count() or 4) // len(CONFIGURATIONS))
+    with concurrent.futures.ThreadPoolExecutor(len(CONFIGURATIONS)) as pool:
+        runs = {name: pool.submit(prove, source, machdep, macros, os.path.join(folder, name),
+                                  env, jobs)
+                for name, (machdep, macros, _) in CONFIGURATIONS.items()}
+        for name, (_, macros, what) in CONFIGURATIONS.items():
+            judge(report, name, what, behaviours, not macros, runs[name].result())
+
+
+def main():
+    options = parser(__doc__)
+    options.add_argument("--source", required=True, type=os.path.abspath)
+    options.add_argument("--work", required=True, type=os.path.abspath)
+    options = options.parse_args()
+    run_checks(proof, options.source, work=options.work, prefix="proof-")
+
+
+if __name__ == "__main__":
+    main()
