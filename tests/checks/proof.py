@@ -122,12 +122,18 @@ def judge(report, name, what, behaviours, sum_proved, run):
         answers = re.search(r"Goal %s.*\n((?:  .*\n)*)" % re.escape(goal), said + "\n")
         report.check("%s: %s" % (name, goal), False,
                      answers.group(1).strip().replace("\n", "; ") or "not proved", "proved")
-    for test in re.findall(r"^\[wp\] \[(?!Passed\])[^]]+\] Smoke-test (\S+)", said, re.M):
+    # A failed smoke test: a line for each prover that found it, its
+    # answers, and a warning that says where the code is.
+    where = dict(re.findall(r"^\[wp\] \[(?!Passed\])[^]]+\] Smoke-test (\S+)\n(?:  .*\n)*"
+                            r"\[wp\] (\S+): Warning: *\n  Failed smoke-test", said, re.M))
+    for test in sorted(set(re.findall(r"^\[wp\] \[(?!Passed\])[^]]+\] Smoke-test (\S+)",
+                                      said, re.M))):
         report.check("%s: smoke test %s" % (name, test), False,
-                     "the code it looks at cannot be reached: an assumption contradicts itself",
-                     "reachable")
+                     "%s cannot be reached: an assumption contradicts itself"
+                     % where.get(test, "the code it looks at"), "reachable")
     for warning in re.findall(r"^(\[[^]]+\] .*Warning:.*(?:\n  .*)*)", said, re.M):
-        report.check("%s: no warning" % name, False, warning, "none")
+        if not warning.endswith("Failed smoke-test"):
+            report.check("%s: no warning" % name, False, warning, "none")
     for behaviour in behaviours:
         ensures = [goal for goal in valid
                    if goal.startswith("typed_check_and_repair_%s_ensures" % behaviour)]
