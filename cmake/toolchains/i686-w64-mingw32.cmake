@@ -14,7 +14,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # The processor it must run on: a Pentium Pro, with no MMX or SSE, tuned
 # for today's (what this compiler takes by default, said here;
-# windows.instruction_set checks the program for MMX and SSE).
+# windows.instruction_set judges every instruction of the program against
+# the Pentium Pro's features).
 set(CMAKE_CXX_FLAGS_INIT "-march=pentiumpro -mtune=generic")
 
 # The program must start on a Windows that has only its own DLLs: the GCC
