@@ -26,7 +26,8 @@ class PosixRunner(Runner):
     name = "posix"
     newline = b"\n"
     POSITION_BITS = 64  # _FILE_OFFSET_BITS=64 on every architecture
-    REALISES = frozenset([model.LONG_NAMES] + [model.streams(s) for s in list(CLOSED) + list(OPENED)])
+    REALISES = frozenset([model.LONG_NAMES]
+                         + [model.streams(setup) for setup in list(CLOSED) + list(OPENED)])
     # The moves of the file pointer, which no file system sees, are failed
     # by the preloaded library.
     FAULTS_MADE = {faults.FUSE: faults.made_by(faults.FUSE),
