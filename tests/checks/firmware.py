@@ -26,12 +26,11 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 
 import cases
 import runners
 from harness import files
-from harness.processes import run_process, start_process
+from harness.processes import run_process, start_process, wait_for
 from harness.report import need_program, run_checks, runner_parser
 
 EXAMPLE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
@@ -58,15 +57,16 @@ def boot(rom, work):
                "-chardev", "file,id=debug,path=" + log,
                "-device", "isa-debugcon,iobase=0x402,chardev=debug"]
     qemu = start_process(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    text = ""
+    def ended():
+        if qemu.poll() is not None:
+            return True
+        if not os.path.exists(log):
+            return False
+        with open(log, "rb") as got:
+            return POST_DONE in got.read().decode("latin-1")
+
     try:
-        while qemu.poll() is None:
-            if os.path.exists(log):
-                with open(log, "rb") as got:
-                    text = got.read().decode("latin-1")
-            if POST_DONE in text:
-                break
-            time.sleep(0.05)
+        wait_for(ended, "SeaBIOS to end its POST (%r in %s)" % (POST_DONE, log), 0.05)
     finally:
         if qemu.poll() is None:
             os.kill(qemu.pid, signal.SIGKILL)

@@ -19,10 +19,10 @@ comes where no kill can land: there the status must be the run's own.
 
 import os
 import signal
-import time
 
 import cases
 from harness import files
+from harness.processes import wait_for
 from harness.report import run_with_runner
 
 IMAGE = cases.IMG
@@ -58,17 +58,16 @@ def task_of(process, asker):
 def state_once_killed(task):
     """The state the killed task comes to: D while it still waits for the
     held operation's answer, "ended" once it has gone or is a zombie."""
-    while True:
+    def came():
         try:
             with open(task + "/stat") as stat:
                 state = stat.read().rsplit(")", 1)[1].split()[0]
         except (FileNotFoundError, ProcessLookupError):
             return "ended"
-        if state in "ZX":
-            return "ended"
-        if state == "D":
-            return state
-        time.sleep(0.01)
+        return "ended" if state in "ZX" else "D" if state == "D" else None
+
+    return wait_for(came, "the killed task %s to end, or to wait for the held operation" % task,
+                    0.01)
 
 
 def held_run(runner, directory, run, number, side):

@@ -16,7 +16,7 @@ import time
 
 import faults
 from harness.operations import Operation
-from harness.processes import start_process
+from harness.processes import start_process, wait_for
 from harness.report import Missing
 
 PROGRAM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "failing_fs.py")
@@ -150,13 +150,13 @@ def failing_mount(backing, image, fault, python, log=None, hold=None):
                            stdin=subprocess.PIPE if hold else subprocess.DEVNULL,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, bufsize=0)
     try:
-        while not os.path.ismount(mount):
-            if server.poll() is not None:
-                said = server.stdout.read().decode(errors="replace")
-                if "Operation not permitted" in said or "Permission denied" in said:
-                    raise Missing("the mount was refused (%s); %s" % (said.strip(), FUSE_NEEDS))
-                raise RuntimeError("the failing file system did not mount: " + said)
-            time.sleep(0.02)
+        wait_for(lambda: os.path.ismount(mount) or server.poll() is not None,
+                 "the failing file system to mount at %s" % mount, 0.02)
+        if not os.path.ismount(mount):
+            said = server.stdout.read().decode(errors="replace")
+            if "Operation not permitted" in said or "Permission denied" in said:
+                raise Missing("the mount was refused (%s); %s" % (said.strip(), FUSE_NEEDS))
+            raise RuntimeError("the failing file system did not mount: " + said)
         yield Mount(mount, server, log)
     finally:
         if hold:

@@ -1,16 +1,22 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-"""How a test starts another process: with no standard input, and bound to
-the test's own life. A test has no time limits of its own: CTest's TIMEOUT
-ends a test that hangs, and names it, and the kernel then kills every
-process the test started (PR_SET_PDEATHSIG), an emulator among them."""
+"""How a test starts another process, with no standard input and bound to
+the test's own life, and how it waits for one. A test has no time limits of
+its own: CTest's TIMEOUT ends a test that hangs, and names it, and the
+kernel then kills every process the test started (PR_SET_PDEATHSIG), an
+emulator among them; a wait that goes on says what it waits for, so that
+the output of a test that timed out says where it hung."""
 
 import ctypes
 import os
 import signal
 import subprocess
+import time
 
 PR_SET_PDEATHSIG = 1
+# Seconds a wait goes on before it says what it waits for, and then between
+# its sayings.
+FIRST_SAID, SAID_AGAIN = 30, 300
 libc = ctypes.CDLL(None, use_errno=True)
 
 
@@ -41,3 +47,20 @@ def run_process(command, directory=None, env=None, stdout=subprocess.PIPE, setup
     """The command run to its end in the directory (CompletedProcess)."""
     return subprocess.run(command, cwd=directory, env=env, stdin=subprocess.DEVNULL,
                           stdout=stdout, preexec_fn=bound_to_parent(setup), **options)
+
+
+def wait_for(came, what, every):
+    """What CAME() gives first that is not None, False or empty, asked every
+    EVERY seconds; after 30 s, and every 5 minutes after, it says that it
+    still waits for WHAT."""
+    started = time.monotonic()
+    say_at = FIRST_SAID
+    while True:
+        got = came()
+        if got:
+            return got
+        waited = time.monotonic() - started
+        if waited >= say_at:
+            print("still waiting after %d s for %s" % (waited, what), flush=True)
+            say_at += SAID_AGAIN
+        time.sleep(every)

@@ -24,13 +24,12 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 
 import faults
 from faults import file_system
 from harness import model
 from harness.operations import ReadsSeen
-from harness.processes import run_process, start_process
+from harness.processes import run_process, start_process, wait_for
 from harness.report import Missing, need_program
 
 COLUMNS, ROWS = 80, 25  # a console as DOS's text screen has it
@@ -300,8 +299,8 @@ def terminal_rows(command, directory, env, ended):
     pane = int(run_process(server + ["display-message", "-p", "#{pane_pid}"], check=True,
                            text=True).stdout)
     try:
-        while not os.path.exists(ended):
-            time.sleep(0.1)
+        wait_for(lambda: os.path.exists(ended), "the program in the terminal to end (%s made)"
+                 % ended, 0.1)
         shown = run_process(server + ["capture-pane", "-p"], check=True, text=True).stdout
     finally:
         with contextlib.suppress(ProcessLookupError):

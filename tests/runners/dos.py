@@ -10,12 +10,12 @@ fault or holds one call."""
 import contextlib
 import os
 import shutil
-import time
 
 import faults
 from faults import int21
 from harness import model
 from harness.operations import ReadsSeen
+from harness.processes import wait_for
 from runners.base import Runner, program_status, write_batch
 
 DRIVE = "D:\\"
@@ -189,11 +189,14 @@ class DosHold:
     def wait_held(self):
         """"held" once FAULTS.EXE holds the call; None where the emulator
         ended first."""
-        while not os.path.exists(self.marker):
-            if self.process.poll() is not None:
-                return None
-            time.sleep(0.02)
-        return "held (%s made)" % int21.HELD
+        def came():
+            if os.path.exists(self.marker):
+                return "held (%s made)" % int21.HELD
+            return "ended" if self.process.poll() is not None else None
+
+        said = wait_for(came, "FAULTS.EXE to hold its call (and make %s), or the emulator to end"
+                        % self.marker, 0.02)
+        return None if said == "ended" else said
 
     def release(self):
         """Nothing to release: the machine is gone."""
