@@ -106,6 +106,10 @@ class FailingFS(Operations):
         self.log = log      # an open file, or None
         self.hold = hold    # (K, "before" or "after"), or None
         self.counted = 0    # the image's operations so far
+        self.served = False  # whether the kernel has started the connection
+
+    def init(self, path):
+        self.served = True
 
     def __call__(self, operation, path=None, *arguments):
         """Every operation that fusepy hands on comes here: those of LOGGED
@@ -229,6 +233,16 @@ class FailingFS(Operations):
         os.close(fh)
 
 
+def mounted(path):
+    """Whether PATH is a mount point here, as the mount table says (a stat
+    of an ended connection's mount point fails)."""
+    escaped = path
+    for character, escape in (("\\", "\\134"), (" ", "\\040"), ("\t", "\\011"), ("\n", "\\012")):
+        escaped = escaped.replace(character, escape)
+    with open("/proc/self/mountinfo") as table:
+        return any(line.split()[4] == escaped for line in table)
+
+
 def main():
     options = argparse.ArgumentParser(description=__doc__,
                                       formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -252,7 +266,17 @@ def main():
     log = open(options.log, "a") if options.log else None
     operations = FailingFS(os.path.abspath(options.backing), options.image, options.fault,
                            value, log, hold)
-    FUSE(operations, options.mount, foreground=True, direct_io=True, nothreads=True)
+    try:
+        FUSE(operations, options.mount, foreground=True, direct_io=True, nothreads=True)
+    except RuntimeError:
+        # libfuse 2 ends with an error where its read of the device fails
+        # with anything but ENODEV. Linux has failed it with ECONNABORTED
+        # as the connection ended after the unmount (once, with two test
+        # runs side by side): where it had served and the mount is gone,
+        # the unmount ended it.
+        if not operations.served or mounted(os.path.abspath(options.mount)):
+            raise
+        print("the connection ended with an error, after the unmount")
     if options.fault is None:
         return 0
     print("faults made: %d" % operations.made)
