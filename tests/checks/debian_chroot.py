@@ -123,8 +123,10 @@ def sbuild(report, options):
     kept = debian_package.found(out, r"quillfen_[^_]*_%s\.build" % arch)
     if kept:
         log = open(kept, errors="replace").read()
-    else:
-        print(log[-3000:])
+    if not kept or built.returncode != 0:
+        # What sbuild and what it started said beside its log, which has
+        # no word of why a chroot could not be unpacked.
+        print(built.stdout.decode(errors="replace")[-3000:])
     lines = summary(log)
     print("\n".join(lines))
     # sbuild's own words: "Status: successful" in its summary, and CTest's.
