@@ -8,7 +8,8 @@ Build-Depends (or the tests' Depends) bring.
   python3 -m checks.debian_chroot chroot --work DIR
       DIR/bookworm.tar, made once per build tree by mmdebstrap
       --variant=buildd from this machine's apt sources (unshare mode, so
-      the chroot's root is no root of this machine)
+      the chroot's root is no root of this machine), cut just after its
+      end marker
   python3 -m checks.debian_chroot sbuild --source TREE --chroot TAR --work DIR
       --native DIR [--without-fuzzer]
       sbuild --chroot-mode=unshare of the commit's source package: it must
@@ -31,6 +32,7 @@ import glob
 import os
 import re
 import subprocess
+import tarfile
 
 from checks import debian_package
 from harness import files
@@ -62,11 +64,29 @@ def apt_sources():
             if any(line.strip() and not line.lstrip().startswith("#") for line in open(path))]
 
 
+def cut_after_end_marker(path):
+    """The tar archive at PATH cut just after its end marker (two zero
+    blocks). sbuild pipes the chroot's tarball into tar, which stops reading
+    at that marker, not at the pipe's end: bytes of padding after it that
+    sbuild has not yet written when tar exits, as on a busy machine, end the
+    unpacking with a broken pipe ("Fail-Stage: create-session")."""
+    with tarfile.open(path) as archive:
+        for _ in archive:
+            pass
+        end = archive.offset
+    with open(path, "r+b") as tarball:
+        tarball.seek(end)
+        if tarball.read(2 * tarfile.BLOCKSIZE) != bytes(2 * tarfile.BLOCKSIZE):
+            raise RuntimeError("%s has no end marker at %d, after its last member" % (path, end))
+        tarball.truncate(end + 2 * tarfile.BLOCKSIZE)
+
+
 def chroot(report, options):
     check_subordinate_ids()
     tarball = os.path.join(options.work, SUITE + ".tar")
     if os.path.exists(tarball):
         print("made before: " + tarball)
+        cut_after_end_marker(tarball)
         return
     os.makedirs(options.work, exist_ok=True)
     partial = tarball + ".partial"
@@ -76,6 +96,7 @@ def chroot(report, options):
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     print("\n".join(made.stdout.splitlines()[-5:]))
     if report.expect("mmdebstrap --variant=buildd %s: its status" % SUITE, made.returncode, 0):
+        cut_after_end_marker(partial)
         os.rename(partial, tarball)
 
 
@@ -124,9 +145,10 @@ def sbuild(report, options):
     if kept:
         log = open(kept, errors="replace").read()
     if not kept or built.returncode != 0:
-        # What sbuild and what it started said beside its log, which has
-        # no word of why a chroot could not be unpacked.
+        # What sbuild said beside its log, and the log's end before its
+        # summary: where the build, or the chroot's unpacking, stopped.
         print(built.stdout.decode(errors="replace")[-3000:])
+        print(log[:log.rfind("| Summary")][-6000:])
     lines = summary(log)
     print("\n".join(lines))
     # sbuild's own words: "Status: successful" in its summary, and CTest's.
