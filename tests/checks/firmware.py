@@ -57,6 +57,7 @@ def boot(rom, work):
                "-chardev", "file,id=debug,path=" + log,
                "-device", "isa-debugcon,iobase=0x402,chardev=debug"]
     qemu = start_process(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
     def ended():
         if qemu.poll() is not None:
             return True

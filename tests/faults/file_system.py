@@ -12,7 +12,6 @@ import shlex
 import shutil
 import subprocess
 import tempfile
-import time
 
 import faults
 from harness.operations import Operation
@@ -118,18 +117,17 @@ def holders(mount):
 def unmount(mount):
     """fusermount3 -u, again for as long as a program of the run still holds
     a file of the mount (Wine's server closes the program's files once it
-    has seen it end); once it has taken 30 s, what holds it is said."""
-    started, said = time.monotonic(), False
-    while True:
+    has seen it end); a wait that goes on says what holds it."""
+    said = []
+
+    def unmounted():
         done = subprocess.run(["fusermount3", "-u", mount], stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        if done.returncode == 0:
-            return
-        if not said and time.monotonic() - started > 30:
-            print("the failing file system at %s is not unmounted yet: %s; held by %s"
-                  % (mount, done.stdout.strip(), holders(mount)), flush=True)
-            said = True
-        time.sleep(0.1)
+        said[:] = [done.stdout.strip()]
+        return done.returncode == 0
+
+    wait_for(unmounted, lambda: "the failing file system at %s to be unmounted (%s; held by "
+             "%s)" % (mount, said[0], holders(mount)), 0.1)
 
 
 @contextlib.contextmanager

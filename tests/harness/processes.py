@@ -52,7 +52,7 @@ def run_process(command, directory=None, env=None, stdout=subprocess.PIPE, setup
 def wait_for(came, what, every):
     """What CAME() gives first that is not None, False or empty, asked every
     EVERY seconds; after 30 s, and every 5 minutes after, it says that it
-    still waits for WHAT."""
+    still waits for WHAT (or for what WHAT() says, then)."""
     started = time.monotonic()
     say_at = FIRST_SAID
     while True:
@@ -61,6 +61,7 @@ def wait_for(came, what, every):
             return got
         waited = time.monotonic() - started
         if waited >= say_at:
-            print("still waiting after %d s for %s" % (waited, what), flush=True)
+            print("still waiting after %d s for %s" % (waited, what() if callable(what) else what),
+                  flush=True)
             say_at += SAID_AGAIN
         time.sleep(every)
