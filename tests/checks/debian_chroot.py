@@ -70,15 +70,20 @@ def cut_after_end_marker(path):
     at that marker, not at the pipe's end: bytes of padding after it that
     sbuild has not yet written when tar exits, as on a busy machine, end the
     unpacking with a broken pipe ("Fail-Stage: create-session")."""
-    with tarfile.open(path) as archive:
-        for _ in archive:
-            pass
-        end = archive.offset
-    with open(path, "r+b") as tarball:
-        tarball.seek(end)
+    remedy = "; remove it, and host.debian_chroot makes it again"
+    try:
+        with tarfile.open(path, "r:") as archive:
+            for _ in archive:
+                pass
+            end = archive.offset + 2 * tarfile.BLOCKSIZE
+    except tarfile.TarError as error:
+        raise RuntimeError("%s is no whole tar archive (%s)%s" % (path, error, remedy))
+    with open(path, "rb") as tarball:
+        tarball.seek(end - 2 * tarfile.BLOCKSIZE)
         if tarball.read(2 * tarfile.BLOCKSIZE) != bytes(2 * tarfile.BLOCKSIZE):
-            raise RuntimeError("%s has no end marker at %d, after its last member" % (path, end))
-        tarball.truncate(end + 2 * tarfile.BLOCKSIZE)
+            raise RuntimeError("%s has no end marker after its last member%s" % (path, remedy))
+    if os.path.getsize(path) > end:
+        os.truncate(path, end)
 
 
 def chroot(report, options):
@@ -148,7 +153,9 @@ def sbuild(report, options):
         # What sbuild said beside its log, and the log's end before its
         # summary: where the build, or the chroot's unpacking, stopped.
         print(built.stdout.decode(errors="replace")[-3000:])
-        print(log[:log.rfind("| Summary")][-6000:])
+        if kept:
+            end = log.rfind("| Summary")
+            print((log if end < 0 else log[:end])[-6000:])
     lines = summary(log)
     print("\n".join(lines))
     # sbuild's own words: "Status: successful" in its summary, and CTest's.
