@@ -145,14 +145,13 @@ def sbuild(report, options):
                                stderr=subprocess.STDOUT)
     arch = debian_package.native_architecture()
     # Its log, written where it builds, not its standard output.
-    log = built.stdout.decode(errors="replace")
+    said = built.stdout.decode(errors="replace")
     kept = debian_package.found(out, r"quillfen_[^_]*_%s\.build" % arch)
-    if kept:
-        log = open(kept, errors="replace").read()
+    log = open(kept, errors="replace").read() if kept else said
     if not kept or built.returncode != 0:
         # What sbuild said beside its log, and the log's end before its
         # summary: where the build, or the chroot's unpacking, stopped.
-        print(built.stdout.decode(errors="replace")[-3000:])
+        print(said[-3000:])
         if kept:
             end = log.rfind("| Summary")
             print((log if end < 0 else log[:end])[-6000:])
