@@ -12,14 +12,23 @@ struct dos_registers {
 // Calls DOS (INT 21h) with these registers and leaves its answer in them;
 // -1 when DOS sets the carry flag to report an error, else 0. Inline, so that
 // the registers are loaded straight from where each caller has the values.
+// Only the long-name functions take SI; where a caller leaves it 0, it is not
+// loaded (every DOS function keeps SI unless it returns something in it).
 __attribute__((always_inline)) inline int int21(dos_registers &registers)
 {
     bool carry;
-    asm volatile("int $0x21"
-                 : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx), "+d"(registers.dx),
-                   "+S"(registers.si), "=@ccc"(carry)
-                 :
-                 : "memory");
+    if (__builtin_constant_p(registers.si) && registers.si == 0)
+        asm volatile("int $0x21"
+                     : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
+                       "+d"(registers.dx), "=@ccc"(carry)
+                     :
+                     : "memory");
+    else
+        asm volatile("int $0x21"
+                     : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
+                       "+d"(registers.dx), "+S"(registers.si), "=@ccc"(carry)
+                     :
+                     : "memory");
     return carry ? -1 : 0;
 }
 

@@ -6,19 +6,32 @@
 
 // A DOS without long file names answers function 71h with AX = 7100h.
 static const unsigned short no_long_names = 0x7100;
+static const unsigned short read_only = 0x01; // the bit of the attributes
 
-// Long-name open (716Ch): AX = 716Ch, BX = access and sharing (0: compatibility
-// mode), CX = attributes (unused), DX = 1 (open an existing file, never create
-// one), DS:SI = path; AX = handle. Otherwise the short-name open (3Dh):
-// AL = access, DS:DX = path; AX = handle.
+// The attributes first: long-name 7143h (BL = 0: get them), or else
+// short-name 4300h; DS:DX = path; CX = attributes. DOS refuses to open a
+// file with the read-only attribute for writing, but a DOS that keeps its
+// files on another system's may not (DOSBox run by root): the runtime
+// refuses it itself. Then the long-name open (716Ch): BX = access and
+// sharing (0: compatibility mode), CX = attributes (unused), DX = 1 (open an
+// existing file, never create one), DS:SI = path; or else the short-name
+// open (3Dh): AL = access, DS:DX = path, and BX, CX and SI unused, given
+// what 716Ch takes so that both load the same. AX = handle.
 int open(const char *path, int flags)
 {
     unsigned short access = static_cast<unsigned short>(flags & 3);
-    dos_registers registers = {0x716c, access, 0, 1, offset_of(path)};
-    if (int21(registers) == 0 && registers.ax != no_long_names)
-        return registers.ax;
-    if (registers.ax != no_long_names)
+    unsigned short name = offset_of(path);
+    dos_registers registers = {0x7143, 0, 0, name, 0};
+    int failed = int21(registers);
+    bool long_names = failed == 0 || registers.ax != no_long_names;
+    if (!long_names) {
+        registers.ax = 0x4300;
+        registers.dx = name;
+        failed = int21(registers);
+    }
+    if (failed == 0 && (registers.cx & read_only) != 0 && access != O_RDONLY)
         return -1;
-    registers = {static_cast<unsigned short>(0x3d00 | access), 0, 0, offset_of(path), 0};
+    registers = {static_cast<unsigned short>(long_names ? 0x716c : 0x3d00 | access), access, 0,
+                 long_names ? static_cast<unsigned short>(1) : name, name};
     return int21(registers) == 0 ? registers.ax : -1;
 }

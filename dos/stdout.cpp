@@ -12,20 +12,12 @@
 
 static text_stream standard_output;
 
-// Function 4400h: BX = handle; DX = device information, bit 7 set for a
-// device. A failed call counts as a file.
-static bool is_device(int handle)
-{
-    dos_registers registers = {0x4400, static_cast<unsigned short>(handle), 0, 0, 0};
-    return int21(registers) == 0 && (registers.dx & 0x80) != 0;
-}
-
 // A failed write of standard output changes nothing for the tool.
 void text_write(const char *bytes, unsigned count) { write(1, bytes, count); }
 
-void open_standard_output() { standard_output.by_line = is_device(1); }
+void open_standard_output() { standard_output.by_line = isatty(1); }
 
-int printf(const char *format, ...)
+int printf(const char *format)
 {
     text_put(standard_output, format);
     return 0;

@@ -2,7 +2,9 @@
 // Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 #include "text_stream.h"
 
-static void hold(text_stream &stream, char c)
+// Out of line: its two calls, inlined, would take more of the DOS program's
+// room than a call does.
+__attribute__((noinline)) static void hold(text_stream &stream, char c)
 {
     if (stream.held == sizeof stream.buffer)
         text_flush(stream);

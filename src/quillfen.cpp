@@ -20,6 +20,7 @@ static unsigned char block[512];
 #include <io.h>
 #include <share.h>
 #include <string.h>
+#include <windows.h>
 
 // The argument vector is the runtime's split of the command line and no
 // more: a name such as *.bin reaches the open as it stands.
@@ -30,8 +31,53 @@ int _dowildcard = 0;
 typedef unsigned int block_count; // 32 bits
 typedef long file_position;       // 32 bits: _lseek
 
-// Others may read the image while it is repaired; nobody may write it.
-static int open_image(const char *path) { return _sopen(path, _O_RDWR | _O_BINARY, _SH_DENYWR); }
+// Whether standard output is the file at path (the same volume and index):
+// what the tool prints would then go into the image at exit. It is asked
+// before the open, which fails where the redirection holds the image for
+// writing (and the banner would still go into it), through a handle that
+// asks for no access, which no sharing mode refuses. Wine cannot say which
+// file a standard output is that a Linux program opened: that one counts as
+// another file.
+static bool is_standard_output(const char *path)
+{
+    BY_HANDLE_FILE_INFORMATION output, named;
+    HANDLE handle = (HANDLE)_get_osfhandle(1);
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &output))
+        return false;
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool same = GetFileInformationByHandle(file, &named) &&
+                named.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
+                named.nFileIndexHigh == output.nFileIndexHigh &&
+                named.nFileIndexLow == output.nFileIndexLow;
+    CloseHandle(file);
+    return same;
+}
+
+// Others may read the image while it is repaired; nobody may write it. Only
+// a disk file without the read-only attribute is an image: a console, NUL, a
+// port or a pipe has no end to check the reads against, and the attribute is
+// refused even where the system would let the open through (Wine run by
+// root). Where standard output is the image, nothing is opened, and standard
+// output is closed, so that the banner is not written into it at exit.
+static int open_image(const char *path)
+{
+    if (is_standard_output(path)) {
+        _close(1);
+        return -1;
+    }
+    int image = _sopen(path, _O_RDWR | _O_BINARY, _SH_DENYWR);
+    if (image == -1)
+        return -1;
+    HANDLE file = (HANDLE)_get_osfhandle(image);
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return -1;
+    return image;
+}
 
 // A 32-bit query would wrap past 4 GiB and name the wrong byte; a position
 // beyond what _lseek can reach fails instead.
@@ -75,8 +121,15 @@ static unsigned char sum_of(block_count count)
 typedef unsigned short block_count; // 16 bits
 typedef long file_position;         // 32 bits: CX:DX, DX:AX
 
-// Compatibility sharing mode; a long file name where the DOS offers them.
-static int open_image(const char *path) { return open(path, O_RDWR | O_BINARY); }
+// Compatibility sharing mode; a long file name where the DOS offers them; a
+// file with the read-only attribute refused (the runtime's open). Only a
+// file is an image: a device (NUL, CON, a port, CLOCK$) has no end to check
+// the reads against, and CON would wait for the keyboard.
+static int open_image(const char *path)
+{
+    int image = open(path, O_RDWR | O_BINARY);
+    return image != -1 && isatty(image) ? -1 : image;
+}
 static file_position query_position(int image, int origin) { return lseek(image, 0, origin); }
 
 // Sum of the first count bytes of the block, modulo 256: the contract of
@@ -120,24 +173,43 @@ __attribute__((always_inline)) static inline unsigned char sum_of(block_count co
 
 #else
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 typedef unsigned int block_count;
 typedef off_t file_position; // 64 bits
 
-// Standard output is written out at exit, after the repair; two things it
+// Standard output is written out at exit, after the repair; three things it
 // could do to a run are settled here. A pipe that nobody reads would end the
 // process by SIGPIPE and change its status. An image opened as descriptor 0,
 // 1 or 2 (because the caller closed that one) would take in the banner: it is
-// moved above them, and the low descriptor is left closed as it was.
+// moved above them, and the low descriptor is left closed as it was. And
+// where standard output is the image itself (appended to it), it is closed,
+// so that the banner is not written into the image, and the image refused.
+//
+// Only a regular file is an image: a FIFO, a socket, a terminal or another
+// device has no end that the reads could be checked against, and a FIFO
+// opened for reading and writing never gives one. The open takes such a file
+// at once (O_NONBLOCK, which a regular file ignores: a serial line would wait
+// for its carrier), and it is refused before anything is read. So is a file
+// whose mode lets nobody write it, which root could open all the same: the
+// read-only attribute of Windows and DOS, refused for every user.
 static int open_image(const char *path)
 {
     signal(SIGPIPE, SIG_IGN);
-    int descriptor = open(path, O_RDWR | O_NOCTTY);
+    int descriptor = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (descriptor >= 0 && descriptor <= 2) {
         int moved = fcntl(descriptor, F_DUPFD, 3);
         close(descriptor);
         descriptor = moved;
+    }
+    struct stat image, output;
+    if (descriptor == -1 || fstat(descriptor, &image) != 0 || !S_ISREG(image.st_mode) ||
+        (image.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return -1;
+    if (fstat(1, &output) == 0 && output.st_dev == image.st_dev && output.st_ino == image.st_ino) {
+        close(1);
+        return -1;
     }
     return descriptor;
 }

@@ -7,8 +7,9 @@
 
 extern "C" {
 // Writes format to standard output as it stands: the runtime knows no
-// conversions, and none of the tool's texts has one.
-int printf(const char *format, ...);
+// conversions, and none of the tool's texts has one. Not variadic, so that
+// the text passes in a register (-mregparm) like any other argument.
+int printf(const char *format);
 }
 
 #endif

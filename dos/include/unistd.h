@@ -14,6 +14,9 @@ extern "C" {
 int read(int handle, void *buffer, unsigned count);
 int write(int handle, const void *buffer, unsigned count);
 long lseek(int handle, long offset, int origin);
+// Whether the handle is a device (NUL, CON, AUX, PRN, a port, CLOCK$) rather
+// than a file, as the Microsoft C runtime's isatty has it.
+int isatty(int handle);
 }
 
 #endif

@@ -47,7 +47,8 @@ class Operation:
 class ReadsSeen:
     """The reads that a layer of a runner's sees: the program's own, of 512
     bytes each, and those its platform adds."""
-    probe: int = 0  # a read of this many bytes at 0 as the platform opens the file
+    probe: int = 0  # a read of this many bytes at 0 as the platform opens the file,
+    probes: int = 1  # and how many such reads it may make before the program's first
     completes_short_reads: bool = False  # after a short read, one for the rest
 
 
@@ -57,8 +58,9 @@ READ_SIZE = 512  # what each of the program's reads asks for
 def platform_reads(reads, seen):
     """The reads of READS that the platform made of its own, as SEEN says."""
     own = []
-    if seen.probe and reads and (reads[0].offset, reads[0].size) == (0, seen.probe):
-        own.append(reads[0])
+    while (seen.probe and len(own) < seen.probes and len(reads) > len(own)
+           and (reads[len(own)].offset, reads[len(own)].size) == (0, seen.probe)):
+        own.append(reads[len(own)])
     rest = None  # where and how much the platform asks for next, completing a read
     for op in reads[len(own):]:
         if seen.completes_short_reads and rest == (op.offset, op.size):

@@ -43,10 +43,11 @@ class WineRunner(Runner):
     FAULTS_MADE = {faults.FUSE: faults.made_by(faults.FUSE, but=[faults.WRITE_ZERO])}
     SCRIPT = "RUN.BAT"
     # Wine hands each read and write of the program's to the file system as
-    # it is, but adds two reads of its own: 23 bytes at 0 as it opens the
-    # file, and, after a read gave fewer bytes than asked, one at its end for
-    # the rest (it reads a regular file until it has them all or none).
-    LAYERS = {faults.FILE_SYSTEM_LOG: ReadsSeen(probe=23, completes_short_reads=True)}
+    # it is, but adds reads of its own: 23 bytes at 0 as it opens the file,
+    # and again as the program asks for its type (GetFileType); and, after a
+    # read gave fewer bytes than asked, one at its end for the rest (it reads
+    # a regular file until it has them all or none).
+    LAYERS = {faults.FILE_SYSTEM_LOG: ReadsSeen(probe=23, probes=2, completes_short_reads=True)}
 
     def __init__(self, options, case=None):
         super().__init__(options, case)
