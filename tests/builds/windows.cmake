@@ -3,6 +3,7 @@
 # The Windows build, run by Wine in a prefix of this test run.
 set(quillfen_labels windows)
 add_executable(hold_open programs/windows/hold_open.cpp)
+add_executable(serve_pipe programs/windows/serve_pipe.cpp)
 add_executable(show_arguments programs/windows/show_arguments.cpp)
 add_executable(without_stdout programs/windows/without_stdout.cpp)
 

@@ -13,8 +13,8 @@ from faults import (EARLY_END, END_ERROR, POSITION_ERROR, READ_ERROR, SEEK_ERROR
                     WRITE_ERROR, WRITE_ZERO)
 # The words of the table, which the checks also take from here.
 from harness.model import (ALREADY, DIRECTORY, EMPTY, NO_NAME, NO_OPEN,  # noqa: F401
-                           NO_READ, NO_WRITE, OLD_CPU, PROCESSORS, STREAM_SETUPS, WRONG, Case,
-                           Fault, Run, banner)
+                           NO_READ, NO_WRITE, NOT_FILES, OLD_CPU, PROCESSORS, STREAM_SETUPS,
+                           WRONG, Case, Fault, Run, banner)
 
 
 def image_with_sum(size, total, seed):
@@ -67,6 +67,15 @@ CASES = [
     one_run("directory", {"SUBDIR": DIRECTORY}, ["SUBDIR"], 3, [NO_OPEN]),
     Case("read_only_wrong", {IMG: THREE}, [Run([IMG], 3, [NO_OPEN])], readonly=(IMG,)),
     Case("read_only_correct", {IMG: b"\x01\xff"}, [Run([IMG], 3, [NO_OPEN])], readonly=(IMG,)),
+    # Read-only by its mode alone (0444), which root could open for writing:
+    # refused whoever runs the program. A file that root may write only by
+    # its privilege (another user's, mode 0644) is not read-only.
+    Case("mode_read_only_wrong", {IMG: THREE}, [Run([IMG], 3, [NO_OPEN])],
+         read_only_mode=(IMG,)),
+    Case("mode_read_only_correct", {IMG: b"\x01\xff"}, [Run([IMG], 3, [NO_OPEN])],
+         read_only_mode=(IMG,)),
+    Case("another_users_file", {IMG: THREE}, [Run([IMG], 1, [WRONG])], {IMG: THREE_REPAIRED},
+         owned_by_another=(IMG,)),
     one_run("empty_file", {IMG: b""}, [IMG], 4, [EMPTY]),
     one_run("one_zero_byte", {IMG: b"\x00"}, [IMG], 0, [ALREADY]),
     one_run("one_byte", {IMG: b"\x5c"}, [IMG], 1, [WRONG], {IMG: b"\x00"}),
@@ -127,8 +136,22 @@ CASES += [
 CASES += [
     one_run("%s_%s" % (streams.replace("-", "_"), sum_name), {IMG: image}, [IMG], status, [],
             {IMG: THREE_REPAIRED}, streams=streams)
-    for streams in STREAM_SETUPS
+    for streams in STREAM_SETUPS if streams != "stdout-image"
     for sum_name, image, status in [("wrong", THREE, 1), ("right", THREE_REPAIRED, 0)]
+]
+# Standard output appended to the image: the program refuses it, and nothing
+# reaches the image, not the banner either.
+CASES += [
+    one_run("stdout_image_" + sum_name, {IMG: image}, [IMG], 3, [], streams="stdout-image")
+    for sum_name, image in [("wrong", THREE), ("right", THREE_REPAIRED)]
+]
+
+# The argument names no file on a disk (NOT_FILES): refused at once, before
+# anything is read; a FIFO or a terminal keeps the bytes it held.
+CASES += [
+    one_run("not_a_file_" + kind.lower().replace("-", "_"), {}, None, 3, [NO_OPEN],
+            not_a_file=kind)
+    for kind in NOT_FILES
 ]
 
 # An 8086 and an 80286, which the program refuses before it opens anything.

@@ -74,3 +74,16 @@ def make_writable(path):
         subprocess.run(["chattr", "-i", path], stdin=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
     os.chmod(path, 0o644)
+
+
+ANOTHER_USER = 65534  # nobody, on every Debian machine
+
+
+def give_to_another(path):
+    """Where root runs the case, the file becomes another user's (mode
+    0644): only root's privilege lets it be written. Elsewhere it stays
+    the user's own, writable as well."""
+    os.chmod(path, 0o644)
+    if os.geteuid() == 0:
+        os.chown(path, ANOTHER_USER, ANOTHER_USER)
+

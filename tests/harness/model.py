@@ -26,16 +26,26 @@ DIRECTORY = object()  # a file entry that is a directory instead
 HELD_OPEN = ("write", "read-exclusive", "read-shared")
 # How a parent gives the program its standard streams: standard output
 # closed (alone, with standard error, or with input and error too), on a
-# full device, on a pipe whose reader has gone, or on Windows no standard
-# output handle at all (INVALID_HANDLE_VALUE, NULL).
+# full device, on a pipe whose reader has gone, on Windows no standard
+# output handle at all (INVALID_HANDLE_VALUE, NULL), or appended to the
+# image itself (quillfen IMAGE >> IMAGE).
 STREAM_SETUPS = ("stdout-closed", "stdout-stderr-closed", "all-closed", "stdout-full",
-                 "stdout-broken-pipe", "stdout-invalid", "stdout-null")
+                 "stdout-broken-pipe", "stdout-invalid", "stdout-null", "stdout-image")
+# What the argument names where it is no file on a disk, each made by a
+# runner whose platform has it: a FIFO whose writer has finished (its bytes
+# still in it), a shell's process substitution (a pipe at /dev/fd/N), a
+# terminal with a line typed and waiting, /dev/null, DOS's and Windows' NUL
+# and CON, a Windows named pipe.
+NOT_FILES = ("fifo", "process-substitution", "terminal", "null-device", "NUL", "CON",
+             "named-pipe")
 PROCESSORS = ("8086", "286")  # older than the 80386 the DOS program needs
 
 # The needs, as words: what a run or a case asks of a runner, and what a
 # runner says it realises (Runner.REALISES). Every word is made here.
 COMMAND_LINE = "command line"  # a raw command line, where quoting is the point
 LONG_NAMES, NO_LONG_NAMES = "long names", "no long names"
+# A file that only its mode makes read-only, which root may open all the same.
+READ_ONLY_BY_MODE = "read-only by its mode alone"
 
 
 def held_open(mode):
@@ -50,8 +60,13 @@ def processor(name):
     return "processor " + name
 
 
-NEEDS = frozenset([COMMAND_LINE, LONG_NAMES, NO_LONG_NAMES] + [held_open(m) for m in HELD_OPEN]
-                  + [streams(s) for s in STREAM_SETUPS] + [processor(p) for p in PROCESSORS])
+def not_a_file(kind):
+    return "not a file: " + kind
+
+
+NEEDS = frozenset([COMMAND_LINE, LONG_NAMES, NO_LONG_NAMES, READ_ONLY_BY_MODE]
+                  + [held_open(m) for m in HELD_OPEN] + [streams(s) for s in STREAM_SETUPS]
+                  + [processor(p) for p in PROCESSORS] + [not_a_file(k) for k in NOT_FILES])
 
 
 def one_of(value, allowed, what):
@@ -87,10 +102,13 @@ class Run:
     streams: str = None       # how the parent gives it its standard streams (STREAM_SETUPS)
     fault: Fault = None
     banner: bool = True       # whether the banner comes before the lines
+    not_a_file: str = None    # what its one argument names instead of a file (NOT_FILES),
+                              # which the runner makes
 
     def __post_init__(self):
         one_of(self.held_open, HELD_OPEN, "held open")
         one_of(self.streams, STREAM_SETUPS, "the streams")
+        one_of(self.not_a_file, NOT_FILES, "what the argument names")
 
     def needs(self):
         """What a runner must be able to do for this run, but its fault."""
@@ -101,6 +119,8 @@ class Run:
             needs.add(held_open(self.held_open))
         if self.streams:
             needs.add(streams(self.streams))
+        if self.not_a_file:
+            needs.add(not_a_file(self.not_a_file))
         return needs
 
 
@@ -111,6 +131,9 @@ class Case:
     runs: list
     after: dict = None        # name -> bytes expected afterwards; None: as before
     readonly: tuple = ()      # names made truly unwritable, even for root
+    read_only_mode: tuple = ()  # names whose mode alone lets nobody write them (0444)
+    owned_by_another: tuple = ()  # names given to another user where root runs the case
+                                  # (mode 0644): only root's privilege lets it write them
     processor: str = None     # one of PROCESSORS: older than the 80386
     long_names: bool = None   # True or False: the DOS must offer long names, or not
 
@@ -123,6 +146,8 @@ class Case:
             needs.add(processor(self.processor))
         if self.long_names is not None:
             needs.add(LONG_NAMES if self.long_names else NO_LONG_NAMES)
+        if self.read_only_mode:
+            needs.add(READ_ONLY_BY_MODE)
         return needs
 
     @property

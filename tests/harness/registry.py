@@ -4,10 +4,11 @@
 """What CMake registers of the case table, asked as the tests are
 configured (tests/CMakeLists.txt):
 
-  registry.py list RUNNER          a line per test: NAME CASE MECHANISM LABELS,
-                                   for every case the runner realises (a case
-                                   with a fault once per mechanism that makes
-                                   it; - for no mechanism; LABELS joined by ,)
+  registry.py list RUNNER          a line per test: NAME CASE MECHANISM LABELS
+                                   TIMEOUT, for every case the runner realises
+                                   (a case with a fault once per mechanism that
+                                   makes it; - for no mechanism; LABELS joined
+                                   by ,; TIMEOUT in seconds, - for the default)
   registry.py unrealised RUNNER... a line per case that none of the runners
                                    realises, with what it needs, for configure
                                    to say
@@ -35,11 +36,21 @@ def labels(runner, case, mechanism):
     return found
 
 
+# A run given what is no file on a disk would wait for ever where the
+# program read it: its test fails after this long, not after the default.
+NOT_A_FILE_TIMEOUT = 300
+
+
+def timeout(case):
+    return str(NOT_A_FILE_TIMEOUT) if any(run.not_a_file for run in case.runs) else "-"
+
+
 def tests(runner):
     for case in cases.CASES:
         for mechanism in runner.mechanisms(case):
             name = "%s.%s" % (mechanism, case.name) if mechanism else case.name
-            yield name, case.name, mechanism or "-", ",".join(labels(runner, case, mechanism))
+            yield (name, case.name, mechanism or "-", ",".join(labels(runner, case, mechanism)),
+                   timeout(case))
 
 
 def abilities(runner):

@@ -51,6 +51,8 @@ def check_run(label, run, runner, stdout, status, before, after, failures):
     if runner.stderr:
         failures.append("%s: wrote %r to standard error, which it never writes"
                         % (label, runner.stderr))
+    if runner.disturbed:
+        failures.append("%s: %s" % (label, runner.disturbed))
     if set(after) != set(before):
         failures.append("%s: entries %s became %s" % (label, sorted(before), sorted(after)))
         return
@@ -96,10 +98,14 @@ def run_case(case, runner, mechanism, work):
         files.lay_out(directory, case.files)
         for name in case.readonly:
             files.make_unwritable(os.path.join(directory, name))
+        for name in case.read_only_mode:
+            os.chmod(os.path.join(directory, name), 0o444)
+        for name in case.owned_by_another:
+            files.give_to_another(os.path.join(directory, name))
         try:
             for number, run in enumerate(case.runs, 1):
                 before = files.snapshot(directory)
-                runner.stderr = None
+                runner.stderr = runner.disturbed = None
                 stdout, status, logs = run_logged(runner, directory, run, mechanism, case,
                                                   lacking)
                 check_run("run %d" % number, run, runner, stdout, status, before,
@@ -109,6 +115,8 @@ def run_case(case, runner, mechanism, work):
         finally:
             for name in case.readonly:
                 files.make_writable(os.path.join(directory, name))
+            for name in case.read_only_mode:
+                os.chmod(os.path.join(directory, name), 0o644)
         final = files.snapshot(directory)
         for name, content in case.files.items():
             if content is cases.DIRECTORY:

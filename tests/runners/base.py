@@ -33,6 +33,7 @@ from harness.processes import run_process, start_process, wait_for
 from harness.report import Missing, need_program
 
 COLUMNS, ROWS = 80, 25  # a console as DOS's text screen has it
+DEVICE_NAMES = ("NUL", "CON")  # of model.NOT_FILES: names that DOS and Windows give devices
 
 
 class Runner:
@@ -71,6 +72,9 @@ class Runner:
         # tell (None where it cannot: a DOS program's goes to the emulator's
         # screen, and a Windows program's is shared with Wine's own).
         self.stderr = None
+        # What the latest run took that it must have left alone, in words:
+        # the bytes that the FIFO or the terminal it was given held.
+        self.disturbed = None
 
     @classmethod
     def fault_mechanisms(cls, fault, case):
@@ -99,11 +103,17 @@ class Runner:
         """A helper program built for the target (programs/), by its file name."""
         return os.path.join(self.helpers, name)
 
+    def arguments(self, run):
+        """The run's arguments; where it names no file, the device's name
+        (NUL, CON), for a runner whose system has it."""
+        return [run.not_a_file] if run.not_a_file in DEVICE_NAMES else run.args
+
     def command_line(self, run):
         """What a run gives the program after its name: its raw command line,
         where quoting is the point, or else its arguments quoted as the
         Microsoft C runtime splits them."""
-        return run.command_line if run.command_line is not None else command_line(run.args)
+        return (run.command_line if run.command_line is not None
+                else command_line(self.arguments(run)))
 
     def run(self, directory, run, mechanism=None):
         """(stdout, status) of one run of a case in the directory; a fault

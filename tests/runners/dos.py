@@ -59,7 +59,8 @@ def screen_rows(dump):
 
 class DosRunner(Runner):
     newline = b"\r\n"
-    REALISES = frozenset([model.COMMAND_LINE] + [model.streams(setup) for setup in CLOSED])
+    REALISES = frozenset([model.COMMAND_LINE] + [model.streams(setup) for setup in CLOSED]
+                         + [model.not_a_file(device) for device in ("NUL", "CON")])
     POSITION_BITS = 32  # DX:AX
     SCRIPT = "RUN.BAT"
     # The hook sees each call as the program makes it.

@@ -3,7 +3,7 @@
 // Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 //
 // Runs one DOSBox-X session headless, on host directories as its drives:
-//   node dosbox_x.js CONFIG C-DIRECTORY D-DIRECTORY [MARKER]
+//   node dosbox_x.js --permissions=user|root CONFIG C-DIRECTORY D-DIRECTORY [MARKER]
 // CONFIG is a dosbox.conf whose [autoexec] mounts the drives as
 // "mount c c" and "mount d d" and ends in EXIT. DOSBox-X here is the
 // WebAssembly build of the npm package "emulators", which has no host
@@ -11,6 +11,10 @@
 // system before DOS starts, and afterwards every file that DOS wrote or made
 // is copied back and every one it deleted is deleted, so that a file DOS did
 // not touch keeps its bytes and its modification time on the host.
+// A file of mode 0444 on the host is one of 0444 in the emulator. Its file
+// system checks each open against the mode as an ordinary user's does
+// (--permissions=user), or lets every open through as root's does
+// (--permissions=root); DOS sees the read-only attribute either way.
 // Ends with 0 once DOS reached EXIT, else with 1 and a message. The whole
 // session runs inside one call, so the time limit is the caller's: it kills
 // this process.
@@ -37,7 +41,7 @@ const home = "/home/web_user";
 // - the start of a run ("wc-run", once the files of the start-up are in
 //   place) calls globalThis.beforeDosStarts(Module) first, so that the drives
 //   are laid out and the file system's permission checks, which the glue
-//   turns off, are turned on before DOS runs.
+//   turns off, are set as the first argument says before DOS runs.
 function loadPatchedGlue() {
     const file = dist + "wdosbox-x.js";
     let text = fs.readFileSync(file, "utf8");
@@ -100,7 +104,9 @@ function copyOut(FS, from, to, times) {
 }
 
 async function main() {
-    const [config, cDirectory, dDirectory, marker] = process.argv.slice(2);
+    const [permissions, config, cDirectory, dDirectory, marker] = process.argv.slice(2);
+    if (permissions !== "--permissions=user" && permissions !== "--permissions=root")
+        throw new Error("the first argument is --permissions=user or --permissions=root");
     const drives = [["c", cDirectory], ["d", dDirectory]];
     const times = new Map();
     let FS = null;
@@ -108,7 +114,7 @@ async function main() {
         FS = emulator.FS;
         for (const [letter, directory] of drives)
             copyIn(FS, directory, home + "/" + letter, times);
-        FS.ignorePermissions = false;
+        FS.ignorePermissions = permissions === "--permissions=root";
         const open = FS.open;
         FS.open = function (file, ...rest) {
             const full = path.posix.resolve(FS.cwd(), String(file));

@@ -24,7 +24,11 @@ CPU_TYPES = {None: "386", "286": "286", "8086": "8086"}
 
 class DosboxXRunner(DosRunner):
     name = "dosbox-x"
-    REALISES = DosRunner.REALISES | {model.LONG_NAMES, model.NO_LONG_NAMES} | {
+    # It shows DOS the read-only attribute of a file of mode 0444; for a case
+    # of one, its file system lets every open through, as root's does, so
+    # that only the program can refuse it.
+    REALISES = DosRunner.REALISES | {model.LONG_NAMES, model.NO_LONG_NAMES,
+                                     model.READ_ONLY_BY_MODE} | {
         model.processor(name) for name in CPU_TYPES if name}
     FAULTS_MADE = {faults.INT21: faults.made_by(faults.INT21)}
 
@@ -33,6 +37,7 @@ class DosboxXRunner(DosRunner):
         self.node = options.node
         self.cputype = CPU_TYPES[case.processor if case else None]
         self.lfn = case is None or case.long_names is not False
+        self.as_root = case is not None and bool(case.read_only_mode)
 
     def spawn_session(self, directory, scratch):
         if not os.path.isdir(EMULATORS):
@@ -48,5 +53,7 @@ class DosboxXRunner(DosRunner):
                       % (self.cputype, "true" if self.lfn else "false"))
         # The session runs inside one call of Node's: a kill is aimed at
         # this process.
-        return start_process([self.node, DRIVER, config, directory, scratch, int21.HELD],
+        permissions = ["--permissions=" + ("root" if self.as_root else "user")]
+        return start_process([self.node, DRIVER] + permissions + [config, directory, scratch,
+                                                                  int21.HELD],
                              scratch, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)

@@ -4,7 +4,9 @@
 through the emulator CMake names (qemu-ARCH -L /usr/TRIPLET ...); its shell
 is sh."""
 
+import contextlib
 import os
+import pty
 import shlex
 import shutil
 import subprocess
@@ -19,15 +21,22 @@ from runners.base import Runner, run_process, scratch_beside, start_process
 # How the runner gives the program each setup of its standard streams that
 # it realises: the descriptors it closes, or the file it opens for one.
 CLOSED = {"stdout-closed": (1,), "stdout-stderr-closed": (1, 2), "all-closed": (0, 1, 2)}
-OPENED = {"stdout-full": "/dev/full", "stdout-broken-pipe": None}
+OPENED = {"stdout-full": "/dev/full", "stdout-broken-pipe": None, "stdout-image": None}
+# What a FIFO, a terminal (as a line typed on it) or a process substitution
+# given as the argument holds when the program opens it; a FIFO and a
+# terminal must still hold it afterwards.
+HELD = b"ROM\n"
+# Each thing that is no file on a disk that the runner makes for an argument.
+NOT_FILES = ("fifo", "process-substitution", "terminal", "null-device")
 
 
 class PosixRunner(Runner):
     name = "posix"
     newline = b"\n"
     POSITION_BITS = 64  # _FILE_OFFSET_BITS=64 on every architecture
-    REALISES = frozenset([model.LONG_NAMES]
-                         + [model.streams(setup) for setup in list(CLOSED) + list(OPENED)])
+    REALISES = frozenset([model.LONG_NAMES, model.READ_ONLY_BY_MODE]
+                         + [model.streams(setup) for setup in list(CLOSED) + list(OPENED)]
+                         + [model.not_a_file(kind) for kind in NOT_FILES])
     # The moves of the file pointer, which no file system sees, are failed
     # by the preloaded library.
     FAULTS_MADE = {faults.FUSE: faults.made_by(faults.FUSE),
@@ -75,6 +84,8 @@ class PosixRunner(Runner):
 
     def run_in(self, directory, run, mechanism, log=None, calls=False):
         assert run.command_line is None and run.held_open is None
+        if run.not_a_file:
+            return self.run_not_a_file(directory, run)
         fault = run.fault if mechanism == faults.PRELOAD else None
         stdout, setup, broken = subprocess.PIPE, None, None
         if run.streams in CLOSED:
@@ -85,6 +96,9 @@ class PosixRunner(Runner):
             reader, broken = os.pipe()
             os.close(reader)
             stdout = broken
+        elif run.streams == "stdout-image":
+            # quillfen IMAGE >> IMAGE
+            stdout = open(os.path.join(directory, run.args[0]), "ab")
         try:
             done = run_process(self.emulator + [self.program] + run.args, directory,
                                env=self.environment(fault, log, calls), stdout=stdout,
@@ -96,6 +110,26 @@ class PosixRunner(Runner):
                 stdout.close()
         self.stderr = done.stderr
         return done.stdout or b"", preload.program_status(done.returncode, fault)
+
+    def run_not_a_file(self, directory, run):
+        """(stdout, status) of the program given what NOT_FILES names; what
+        a FIFO or a terminal held and no longer holds goes to disturbed."""
+        command = self.emulator + [self.program]
+        with made(run.not_a_file, directory) as (argument, still_held):
+            if argument is None:
+                # The shell makes a pipe, and names it /dev/fd/N.
+                command = ["bash", "-c", 'exec "$@" <(printf "%s")'
+                           % "".join("\\%03o" % byte for byte in HELD), "bash"] + command
+            else:
+                command.append(argument)
+            done = run_process(command, directory, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+            left = still_held()
+        if left is not None and left != HELD:
+            self.disturbed = "the %s held %r, and holds %r after the run" % (
+                run.not_a_file, HELD, left)
+        self.stderr = done.stderr
+        return done.stdout, done.returncode
 
     def command_line(self, run):
         # Its arguments as sh quotes them: a program here has no command line
@@ -130,3 +164,49 @@ class PosixRunner(Runner):
 
 def close_standard(*descriptors):
     return lambda: [os.close(descriptor) for descriptor in descriptors]
+
+
+@contextlib.contextmanager
+def made(kind, directory):
+    """What NOT_FILES names, made beside the directory: (the path to give
+    the program, or None where the shell makes it; a function that gives
+    what a FIFO or a terminal still holds, or None for the others)."""
+    if kind == "null-device":
+        yield "/dev/null", lambda: None
+    elif kind == "process-substitution":
+        yield None, lambda: None
+    elif kind == "fifo":
+        folder = scratch_beside(directory, "fifo-")
+        path = os.path.join(folder, "IMAGE.BIN")
+        os.mkfifo(path)
+        # The runner keeps a reader, so that the bytes outlive their writer,
+        # which has written them and gone.
+        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        writer = os.open(path, os.O_WRONLY)
+        os.write(writer, HELD)
+        os.close(writer)
+        try:
+            yield path, lambda: read_what_is_there(reader)
+        finally:
+            os.close(reader)
+            shutil.rmtree(folder)
+    elif kind == "terminal":
+        # A line typed on the terminal, waiting to be read.
+        master, slave = pty.openpty()
+        os.write(master, HELD)
+        try:
+            yield os.ttyname(slave), lambda: read_what_is_there(slave)
+        finally:
+            os.close(slave)
+            os.close(master)
+    else:
+        raise ValueError("the posix runner makes no %s" % kind)
+
+
+def read_what_is_there(descriptor):
+    """What can be read from the descriptor without waiting."""
+    os.set_blocking(descriptor, False)
+    try:
+        return os.read(descriptor, 4096)
+    except BlockingIOError:
+        return b""

@@ -34,10 +34,14 @@ class WineRunner(Runner):
     name = "wine"
     newline = b"\r\n"
     POSITION_BITS = 32  # _lseek
-    # hold_open.exe holds the image open in each way of model.HELD_OPEN.
-    REALISES = frozenset([model.COMMAND_LINE, model.LONG_NAMES]
+    # hold_open.exe holds the image open in each way of model.HELD_OPEN;
+    # serve_pipe.exe serves a named pipe for the program to be given. Wine
+    # shows a file that nobody may write as read-only.
+    REALISES = frozenset([model.COMMAND_LINE, model.LONG_NAMES, model.READ_ONLY_BY_MODE,
+                          model.streams("stdout-image")]
                          + [model.held_open(mode) for mode in model.HELD_OPEN]
-                         + [model.streams(setup) for setup in WITHOUT_STDOUT])
+                         + [model.streams(setup) for setup in WITHOUT_STDOUT]
+                         + [model.not_a_file(kind) for kind in ("NUL", "CON", "named-pipe")])
     # Not a write that returns 0: Wine asks the file system again for as long
     # as it writes nothing, and the program never gets an answer.
     FAULTS_MADE = {faults.FUSE: faults.made_by(faults.FUSE, but=[faults.WRITE_ZERO])}
@@ -66,7 +70,17 @@ class WineRunner(Runner):
 
     def run_in(self, directory, run, mechanism, log=None):
         helper = None
-        if run.held_open:
+        if run.streams == "stdout-image":
+            # quillfen IMAGE >> IMAGE, as cmd redirects it: the redirection
+            # first (redirected() says why); its output goes into the image.
+            lines = [">> %s %s" % (quote(run.args[0]), self.program_line(run))]
+            found = self.run_shell(directory, lines + self.status_lines("STATUS"))
+            return b"", self.read_status(found, "STATUS")
+        if run.not_a_file == "named-pipe":
+            helper = "serve_pipe.exe"
+            pipe = r"\\.\pipe\quillfen-%d" % os.getpid()
+            arguments = [pipe, "%s %s" % (self.shell_program(), quote(pipe))]
+        elif run.held_open:
             # Another program holds the image open while quillfen tries it.
             helper = "hold_open.exe"
             arguments = [run.held_open, run.args[0], self.program_line(run)]
@@ -78,7 +92,7 @@ class WineRunner(Runner):
             # file, quotes and all.
             return self.run_batch(directory, [run])[0]
         else:
-            arguments = [self.program] + run.args
+            arguments = [self.program] + self.arguments(run)
         # Its standard error is not looked at: Wine's server and services,
         # started by whichever program came first, write their own
         # complaints to the one they inherit, and hold it open for seconds.
