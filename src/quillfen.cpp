@@ -73,8 +73,9 @@ static int open_image(const char *path)
         return -1;
     HANDLE file = (HANDLE)_get_osfhandle(image);
     BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+    if (GetFileType(file) != FILE_TYPE_DISK ||
+        (GetFileInformationByHandle(file, &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0))
         return -1;
     return image;
 }
