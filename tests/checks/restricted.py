@@ -20,6 +20,7 @@ import json
 import os
 import shutil
 import subprocess
+import tempfile
 import xml.etree.ElementTree as ElementTree
 
 from checks import debian_package
@@ -111,8 +112,32 @@ def run_tests(report, who, prefix, tree, env, junit, skipping):
                   [name for name, line in lines.items() if not line], [])
 
 
+def reachable(folder):
+    """Whether the ordinary user can enter the folder: not where one above it
+    is closed to others, as a home folder (0700 on Debian) or /root is."""
+    probe = subprocess.run(AS_USER + ["sh", "-c", 'cd "$1"', "sh", folder],
+                           stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return probe.returncode == 0
+
+
 def restricted(report, options):
-    work = options.work
+    """Works in --work where the ordinary user can reach it, and otherwise
+    in a folder of its own in the system's temporary folder, removed at the
+    end."""
+    parent = os.path.dirname(options.work)
+    os.makedirs(parent, exist_ok=True)
+    if reachable(parent):
+        check_in(report, options, options.work)
+        return
+    work = tempfile.mkdtemp(prefix="quillfen-restricted-")
+    print("the ordinary user cannot enter %s: working in %s" % (parent, work))
+    try:
+        check_in(report, options, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check_in(report, options, work):
     shutil.rmtree(work, ignore_errors=True)
     tree = os.path.join(work, "quillfen")
     home = os.path.join(work, "home")
