@@ -26,8 +26,8 @@ def bad_input(report, runner, directory):
     def wanted(status, line):
         return runner.expected_output([line]), status
 
-    report.expect("/dev/null is an empty file: status 4", outcome("/dev/null"),
-                  wanted(4, cases.EMPTY))
+    report.expect("/dev/null, a device and no file: status 3", outcome("/dev/null"),
+                  wanted(3, cases.NO_OPEN))
     report.expect("a link to an image repairs the image behind it", outcome("link.bin"),
                   wanted(1, cases.WRONG))
     report.expect("the image behind the link, repaired, the link still a link",
