@@ -136,7 +136,7 @@ CASES += [
 CASES += [
     one_run("%s_%s" % (streams.replace("-", "_"), sum_name), {IMG: image}, [IMG], status, [],
             {IMG: THREE_REPAIRED}, streams=streams)
-    for streams in STREAM_SETUPS if streams != "stdout-image"
+    for streams in STREAM_SETUPS if streams not in ("stdout-image", "stdin-image")
     for sum_name, image, status in [("wrong", THREE, 1), ("right", THREE_REPAIRED, 0)]
 ]
 # Standard output appended to the image: the program refuses it, and nothing
@@ -145,6 +145,10 @@ CASES += [
     one_run("stdout_image_" + sum_name, {IMG: image}, [IMG], 3, [], streams="stdout-image")
     for sum_name, image in [("wrong", THREE), ("right", THREE_REPAIRED)]
 ]
+# Standard input redirected from the image, and the image named as it
+# (quillfen /dev/stdin < IMAGE): a file on a disk, repaired as any other.
+CASES += [one_run("stdin_image", {IMG: THREE}, ["/dev/stdin"], 1, [WRONG], {IMG: THREE_REPAIRED},
+                  streams="stdin-image")]
 
 # The argument names no file on a disk (NOT_FILES): refused at once, before
 # anything is read; a FIFO or a terminal keeps the bytes it held.

@@ -28,9 +28,13 @@ HELD_OPEN = ("write", "read-exclusive", "read-shared")
 # closed (alone, with standard error, or with input and error too), on a
 # full device, on a pipe whose reader has gone, on Windows no standard
 # output handle at all (INVALID_HANDLE_VALUE, NULL), or appended to the
-# image itself (quillfen IMAGE >> IMAGE).
+# image itself (quillfen IMAGE >> IMAGE); or standard input redirected from
+# the image, named as /dev/stdin (quillfen /dev/stdin < IMAGE), the one
+# setup whose output is seen (OUTPUT_SEEN).
 STREAM_SETUPS = ("stdout-closed", "stdout-stderr-closed", "all-closed", "stdout-full",
-                 "stdout-broken-pipe", "stdout-invalid", "stdout-null", "stdout-image")
+                 "stdout-broken-pipe", "stdout-invalid", "stdout-null", "stdout-image",
+                 "stdin-image")
+OUTPUT_SEEN = (None, "stdin-image")
 # What the argument names where it is no file on a disk, each made by a
 # runner whose platform has it: a FIFO whose writer has finished (its bytes
 # still in it), a shell's process substitution (a pipe at /dev/fd/N), a

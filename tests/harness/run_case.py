@@ -20,7 +20,7 @@ import tempfile
 import cases
 import faults
 import runners
-from harness import files, operations
+from harness import files, model, operations
 from harness.report import Missing, runner_parser, skip, skips_allowed
 
 
@@ -43,7 +43,8 @@ def difference(got, want):
 
 
 def check_run(label, run, runner, stdout, status, before, after, failures):
-    want = runner.expected_output(run.lines, run.banner) if run.streams is None else b""
+    seen = run.streams in model.OUTPUT_SEEN
+    want = runner.expected_output(run.lines, run.banner) if seen else b""
     if stdout != want:
         failures.append("%s: output %r, wanted %r" % (label, stdout, want))
     if status != run.status:

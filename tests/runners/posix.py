@@ -21,7 +21,8 @@ from runners.base import Runner, run_process, scratch_beside, start_process
 # How the runner gives the program each setup of its standard streams that
 # it realises: the descriptors it closes, or the file it opens for one.
 CLOSED = {"stdout-closed": (1,), "stdout-stderr-closed": (1, 2), "all-closed": (0, 1, 2)}
-OPENED = {"stdout-full": "/dev/full", "stdout-broken-pipe": None, "stdout-image": None}
+OPENED = {"stdout-full": "/dev/full", "stdout-broken-pipe": None, "stdout-image": None,
+          "stdin-image": None}
 # What a FIFO, a terminal (as a line typed on it) or a process substitution
 # given as the argument holds when the program opens it; a FIFO and a
 # terminal must still hold it afterwards.
@@ -87,7 +88,7 @@ class PosixRunner(Runner):
         if run.not_a_file:
             return self.run_not_a_file(directory, run)
         fault = run.fault if mechanism == faults.PRELOAD else None
-        stdout, setup, broken = subprocess.PIPE, None, None
+        stdout, setup, broken, given = subprocess.PIPE, None, None, None
         if run.streams in CLOSED:
             setup = close_standard(*CLOSED[run.streams])
         elif run.streams == "stdout-full":
@@ -99,11 +100,18 @@ class PosixRunner(Runner):
         elif run.streams == "stdout-image":
             # quillfen IMAGE >> IMAGE
             stdout = open(os.path.join(directory, run.args[0]), "ab")
+        elif run.streams == "stdin-image":
+            # quillfen /dev/stdin < IMAGE, the case's one file
+            [image] = os.listdir(directory)
+            given = os.open(os.path.join(directory, image), os.O_RDONLY)
+            setup = lambda: os.dup2(given, 0)
         try:
             done = run_process(self.emulator + [self.program] + run.args, directory,
                                env=self.environment(fault, log, calls), stdout=stdout,
                                stderr=subprocess.PIPE, setup=setup)
         finally:
+            if given is not None:
+                os.close(given)
             if broken is not None:
                 os.close(broken)
             elif stdout is not subprocess.PIPE:
