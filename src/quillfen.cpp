@@ -190,23 +190,33 @@ typedef off_t file_position; // 64 bits
 //
 // Only a regular file is an image: a FIFO, a socket, a terminal or another
 // device has no end that the reads could be checked against, and a FIFO
-// opened for reading and writing never gives one. The open takes such a file
-// at once (O_NONBLOCK, which a regular file ignores: a serial line would wait
-// for its carrier), and it is refused before anything is read. So is a file
-// whose mode lets nobody write it, which root could open all the same: the
-// read-only attribute of Windows and DOS, refused for every user.
+// opened for reading and writing never gives one. Such a file is refused
+// before it is opened, since an open alone can act on it (it lets a FIFO's
+// waiting writer through, whose bytes would be lost). What is opened is
+// asked again, in case the name came to mean another file in between: the
+// open takes it at once (O_NONBLOCK, which a regular file ignores: a serial
+// line would wait for its carrier), and it is refused before anything is
+// read. So is a file whose mode lets nobody write it, which root could open
+// all the same: the read-only attribute of Windows and DOS, refused for
+// every user.
+static bool is_image(const struct stat &file)
+{
+    return S_ISREG(file.st_mode) && (file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
 static int open_image(const char *path)
 {
     signal(SIGPIPE, SIG_IGN);
+    struct stat image, output;
+    if (stat(path, &image) == 0 && !is_image(image))
+        return -1;
     int descriptor = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (descriptor >= 0 && descriptor <= 2) {
         int moved = fcntl(descriptor, F_DUPFD, 3);
         close(descriptor);
         descriptor = moved;
     }
-    struct stat image, output;
-    if (descriptor == -1 || fstat(descriptor, &image) != 0 || !S_ISREG(image.st_mode) ||
-        (image.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (descriptor == -1 || fstat(descriptor, &image) != 0 || !is_image(image))
         return -1;
     if (fstat(1, &output) == 0 && output.st_dev == image.st_dev && output.st_ino == image.st_ino) {
         close(1);

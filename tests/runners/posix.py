@@ -5,16 +5,19 @@ through the emulator CMake names (qemu-ARCH -L /usr/TRIPLET ...); its shell
 is sh."""
 
 import contextlib
+import dataclasses
 import os
 import pty
 import shlex
 import shutil
 import subprocess
+import threading
 
 import faults
 from faults import file_system, preload
 from harness import model
 from harness.operations import ReadsSeen
+from harness.processes import wait_for
 from harness.report import Missing
 from runners.base import Runner, run_process, scratch_beside, start_process
 
@@ -66,7 +69,14 @@ class PosixRunner(Runner):
         open(log, "w").close()
         try:
             stdout, status = self.run_in(directory, run, mechanism, log, calls=True)
-            return stdout, status, {faults.PRELOADED_LOG: file_system.read_log(log)}
+            operations = file_system.read_log(log)
+            if run.streams == "stdin-image":
+                # The library logs each path as the program named it.
+                [image] = os.listdir(directory)
+                operations = [dataclasses.replace(operation, path="/" + image)
+                              if operation.path == "/dev/stdin" else operation
+                              for operation in operations]
+            return stdout, status, {faults.PRELOADED_LOG: operations}
         finally:
             shutil.rmtree(folder)
 
@@ -187,16 +197,16 @@ def made(kind, directory):
         folder = scratch_beside(directory, "fifo-")
         path = os.path.join(folder, "IMAGE.BIN")
         os.mkfifo(path)
-        # The runner keeps a reader, so that the bytes outlive their writer,
-        # which has written them and gone.
-        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
-        writer = os.open(path, os.O_WRONLY)
-        os.write(writer, HELD)
-        os.close(writer)
+        # A writer waits at the FIFO's open for a reader, as a build step
+        # that writes into one does. Any open of the FIFO to read would let
+        # it through, and what it wrote would go with the program's end: so
+        # afterwards it must still be waiting, and a reader of the runner's
+        # gets its bytes.
+        writer = FifoWriter(path)
         try:
-            yield path, lambda: read_what_is_there(reader)
+            yield path, writer.still_held
         finally:
-            os.close(reader)
+            writer.release()
             shutil.rmtree(folder)
     elif kind == "terminal":
         # A line typed on the terminal, waiting to be read.
@@ -209,6 +219,50 @@ def made(kind, directory):
             os.close(master)
     else:
         raise ValueError("the posix runner makes no %s" % kind)
+
+
+class FifoWriter:
+    """A thread that opens a FIFO to write HELD into it, and waits in that
+    open until a reader comes."""
+
+    def __init__(self, path):
+        self.path = path
+        self.let_through = False
+        self.thread = threading.Thread(target=self.write, daemon=True)
+        self.thread.start()
+        wait_for(self.waiting, "the FIFO's writer to wait at its open", 0.01)
+
+    def write(self):
+        descriptor = os.open(self.path, os.O_WRONLY)
+        self.let_through = True
+        try:
+            os.write(descriptor, HELD)
+        except BrokenPipeError:
+            pass  # the reader that let it through has gone
+        finally:
+            os.close(descriptor)
+
+    def waiting(self):
+        with open("/proc/self/task/%d/wchan" % self.thread.native_id) as wchan:
+            return wchan.read() == "wait_for_partner"  # the kernel's FIFO open
+
+    def still_held(self):
+        """HELD, where the writer still waits and gives it to the runner's
+        reader; b"" where something let it through (it may not have run
+        since: it no longer waits in the kernel's open)."""
+        if self.let_through or not self.waiting():
+            return b""
+        return self.release()
+
+    def release(self):
+        if not self.thread.is_alive():
+            return b""
+        reader = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            self.thread.join()
+            return read_what_is_there(reader)
+        finally:
+            os.close(reader)
 
 
 def read_what_is_there(descriptor):
