@@ -12,9 +12,10 @@ import random
 from faults import (EARLY_END, END_ERROR, POSITION_ERROR, READ_ERROR, SEEK_ERROR, SHORT_READS,
                     WRITE_ERROR, WRITE_ZERO)
 # The words of the table, which the checks also take from here.
-from harness.model import (ALREADY, DIRECTORY, EMPTY, NO_NAME, NO_OPEN,  # noqa: F401
-                           NO_READ, NO_WRITE, NOT_FILES, OLD_CPU, PROCESSORS, STREAM_SETUPS,
-                           WRONG, Case, Fault, Run, banner)
+from harness.model import (ALREADY, DIRECTORY, EMPTY,  # noqa: F401
+                           HOST_WRITE_REPORTED_DONE, NO_NAME, NO_OPEN, NO_READ, NO_WRITE,
+                           NOT_FILES, OLD_CPU, PROCESSORS, STREAM_SETUPS, WRONG, Case, Fault, Run,
+                           banner, repeats)
 
 
 def image_with_sum(size, total, seed):
@@ -196,6 +197,19 @@ CASES += [
 CASES.append(one_run("reads_end_early_after_zero_sum", {IMG: ZERO_HALF}, [IMG], 5, [NO_READ],
                      fault=Fault(EARLY_END, MIDDLE)))
 
+# DOSBox's C: reports a failed host write as done (HOST_WRITE_REPORTED_DONE):
+# the program is told its repair was written, and the image is unchanged.
+# This holds what DOSBox does, so that a release that reports the failure
+# fails it, and the write faults can go back to DOSBox's file system.
+CASES.append(Case("write_error_reported_done", {IMG: FAULT_IMAGE}, [
+    Run([IMG], 1, [WRONG], fault=Fault(WRITE_ERROR, error="ENOSPC"))],
+    {IMG: FAULT_IMAGE}, known_defect=HOST_WRITE_REPORTED_DONE))
+
 BY_NAME = {case.name: case for case in CASES}
 assert len(BY_NAME) == len(CASES), "case names must be unique"
+# A case that repeats another under a new name tests nothing more: it fails
+# as the tests are registered.
+if repeats(CASES):
+    raise ValueError("; ".join("the case %s repeats %s (the same runs, files and needs)"
+                               % pair for pair in repeats(CASES)))
 

@@ -11,6 +11,8 @@ the fault was never made.
 
   python3 -m checks.unmade_faults RUNNER-OPTIONS --work DIR"""
 
+import shutil
+
 import faults
 import runners
 from cases import ALREADY, IMG, THREE_REPAIRED, Case, Fault, Run
@@ -36,6 +38,8 @@ def unmade_faults(report, options, directory):
             said = "it passed" if not failures else "it failed otherwise: %s" % failures
         except faults.FaultNotMade as error:
             said = "never made: %s" % error
+            # The case's directory, which a case keeps for a look, is looked at here.
+            shutil.rmtree(error.directory, ignore_errors=True)
         report.check("%s, asked for %s that it cannot make: the case fails, the fault never "
                      "made" % (mechanism, fault.kind), said.startswith("never made"), said,
                      "never made")

@@ -8,16 +8,16 @@ log what is done to the files and hold the image's k-th operation:
   failing_fs.py [--log LOG] [--hold K before|after] BACKING MOUNT IMAGE
                 [FAULT [VALUE]]
 
-Without FAULT every file passes straight through. FAULT is one of
-  read_error OFFSET   every read that reaches OFFSET or beyond fails with EIO
-  early_end OFFSET    reads end at OFFSET, though the size says more
-  short_reads COUNT   each read gives at most COUNT bytes
-  write_error ERRNO   every write fails with ERRNO (ENOSPC, EIO)
-  write_zero          every write returns 0: nothing written, no error
+Without FAULT every file passes straight through. FAULT [VALUE] is a kind
+of faults/__init__.py's KIND_TABLE and its value, which mean here what they
+mean there (--help lists them):
+  read_error OFFSET, early_end OFFSET, short_reads COUNT, write_error ERRNO,
+  write_zero
 
 Every other file, and the image outside its fault, passes straight through
 to BACKING. It ends with status 0 once it has made its fault at least once,
-and with 3 if it never did, so that a test cannot pass without it.
+and with faults.NEVER_MADE[faults.FUSE] (3) if it never did, so that a test
+cannot pass without it.
 
 --log appends a line to LOG for each operation on any file, as the kernel
 asks for it, once it has been answered, with the id of the process that
@@ -52,7 +52,9 @@ from fusepy import FUSE, FuseOSError, Operations, fuse_get_context
 
 # Its fault words are the tests' own, in faults/__init__.py.
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from faults import EARLY_END, READ_ERROR, SHORT_READS, WRITE_ERROR, WRITE_ZERO  # noqa: E402
+import faults  # noqa: E402
+from faults import (EARLY_END, READ_ERROR, SHORT_READS, WRITE_ERROR,  # noqa: E402
+                    WRITE_ZERO)
 
 # The operations a log shows, with the fields after the path that each is
 # given (None: none).
@@ -243,29 +245,42 @@ def mounted(path):
         return any(line.split()[4] == escaped for line in table)
 
 
+def kinds_help():
+    """The kinds of fault it makes, as the table says them."""
+    return "\n".join("  %s %s\n      %s" % (name, " ".join(field.upper() for field, _ in kind.values),
+                                            kind.meaning)
+                     for name, kind in sorted(faults.KIND_TABLE.items())
+                     if name in faults.MECHANISMS[faults.FUSE])
+
+
 def main():
-    options = argparse.ArgumentParser(description=__doc__,
+    options = argparse.ArgumentParser(description=__doc__, epilog="faults:\n" + kinds_help(),
                                       formatter_class=argparse.RawDescriptionHelpFormatter)
     options.add_argument("--log")
     options.add_argument("--hold", nargs=2, metavar=("K", "WHEN"))
     options.add_argument("backing")
     options.add_argument("mount")
     options.add_argument("image")
-    options.add_argument("fault", nargs="?")
-    options.add_argument("value", nargs="?")
+    options.add_argument("fault", nargs="*", metavar="FAULT [VALUE]")
     options = options.parse_args()
-    value = options.value
-    if options.fault == WRITE_ERROR:
-        value = getattr(errno, value)
-    elif value is not None:
-        value = int(value)
+    fault, value = None, None
+    if options.fault:
+        try:
+            fault, values = faults.parse_arguments(options.fault)
+        except ValueError as error:
+            sys.exit("failing_fs.py: %s" % error)
+        if fault not in faults.MECHANISMS[faults.FUSE]:
+            sys.exit("failing_fs.py: a file system cannot make %s" % fault)
+        value = next(iter(values.values()), None)
+        if fault == WRITE_ERROR:
+            value = getattr(errno, value)
     hold = None
     if options.hold:
         assert options.hold[1] in ("before", "after"), options.hold
         hold = (int(options.hold[0]), options.hold[1])
     log = open(options.log, "a") if options.log else None
-    operations = FailingFS(os.path.abspath(options.backing), options.image, options.fault,
-                           value, log, hold)
+    operations = FailingFS(os.path.abspath(options.backing), options.image, fault, value, log,
+                           hold)
     try:
         FUSE(operations, options.mount, foreground=True, direct_io=True, nothreads=True)
     except RuntimeError:
@@ -277,10 +292,10 @@ def main():
         if not operations.served or mounted(os.path.abspath(options.mount)):
             raise
         print("the connection ended with an error, after the unmount")
-    if options.fault is None:
+    if fault is None:
         return 0
     print("faults made: %d" % operations.made)
-    return 0 if operations.made else 3
+    return 0 if operations.made else faults.NEVER_MADE[faults.FUSE]
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ from harness.processes import start_process, wait_for
 from harness.report import Missing
 
 PROGRAM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "failing_fs.py")
-NEVER_MADE = 3  # its status when it never made its fault
+NEVER_MADE = faults.NEVER_MADE[faults.FUSE]  # its status when it never made its fault
 
 # What a user or a container needs for a FUSE mount of its own.
 FUSE_NEEDS = ("the file system that makes the faults, logs the operations and holds them is a "
@@ -50,14 +50,8 @@ def check_fuse(python):
 
 def arguments(fault):
     """FAULT [VALUE] of failing_fs.py's command line for a fault of the
-    table; none for no fault (everything passes through)."""
-    if fault is None:
-        return []
-    if fault.kind == faults.WRITE_ERROR:
-        return [fault.kind, fault.error]
-    if fault.kind == faults.WRITE_ZERO:
-        return [fault.kind]
-    return [fault.kind, str(fault.at)]
+    table (faults.arguments); none for no fault (everything passes through)."""
+    return faults.arguments(fault)
 
 
 class Mount:

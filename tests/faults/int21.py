@@ -17,7 +17,7 @@ HELD = "HELD"           # made beside its log when it holds a call
 # The DOS error codes it answers a failed call with.
 DOS_READ_FAULT, DOS_WRITE_FAULT, DOS_DISK_FULL, DOS_SEEK_ERROR = 30, 29, 39, 25
 # Its own statuses, above any of the program's.
-NEVER_MADE = 103
+NEVER_MADE = faults.NEVER_MADE[faults.INT21]
 OWN_STATUSES = {100: "it could not read its arguments", 101: "it could not start the program",
                 NEVER_MADE: "the program never made the call that the fault or the hold is on",
                 104: "its log could not hold every call, or could not be written"}
@@ -26,19 +26,27 @@ LOGGED_ONLY = ["-", "-"]
 
 
 def the_read_at(fault, size):
-    """The read that reaches offset `at`; past the end, the one that finds it."""
+    """The read that reaches offset `at`; past the end, the one that finds
+    it: R<n> fails that read and every one after it, as the table's read
+    faults mean."""
     blocks = fault.at // READ_SIZE if fault.at < size else -(-size // READ_SIZE)
     return "R%d" % (blocks + 1)
 
 
-# CALL and EFFECT for each kind of fault, on an image of SIZE bytes read
-# in 512-byte blocks.
+# The DOS error a failed write answers, for each errno the table's write
+# error may be.
+WRITE_ERROR_CODES = {"ENOSPC": DOS_DISK_FULL, "EIO": DOS_WRITE_FAULT}
+if set(WRITE_ERROR_CODES) != set(faults.WRITE_ERRORS):
+    raise ValueError("FAULTS.EXE has no DOS error for %s"
+                     % ", ".join(sorted(set(faults.WRITE_ERRORS) - set(WRITE_ERROR_CODES))))
+
+# CALL and EFFECT for each kind of fault of the table, on an image of SIZE
+# bytes read in 512-byte blocks, meaning what the table says.
 CALLS = {
     faults.READ_ERROR: lambda fault, size: [the_read_at(fault, size), "F%d" % DOS_READ_FAULT],
     faults.EARLY_END: lambda fault, size: [the_read_at(fault, size), "Z"],
     faults.SHORT_READS: lambda fault, size: ["R*", "L%d" % fault.at],
-    faults.WRITE_ERROR: lambda fault, size: [
-        "W", "F%d" % (DOS_DISK_FULL if fault.error == "ENOSPC" else DOS_WRITE_FAULT)],
+    faults.WRITE_ERROR: lambda fault, size: ["W", "F%d" % WRITE_ERROR_CODES[fault.error]],
     faults.WRITE_ZERO: lambda fault, size: ["W", "Z"],
 }
 CALLS.update({kind: lambda fault, size: ["S%d" % faults.POINTER_ORIGINS[fault.kind],
@@ -49,6 +57,17 @@ CALLS.update({kind: lambda fault, size: ["S%d" % faults.POINTER_ORIGINS[fault.ki
 if set(CALLS) != faults.MECHANISMS[faults.INT21]:
     raise ValueError("FAULTS.EXE has no call for %s"
                      % ", ".join(sorted(faults.MECHANISMS[faults.INT21] - set(CALLS))))
+
+
+def cannot_make(fault, case):
+    """Why FAULTS.EXE cannot make the fault as the table means it on the
+    case's image; None where it can. It fails or empties whole reads: reads
+    that end inside a block (a read across `at` giving the bytes before it)
+    are not among its effects."""
+    if fault.kind == faults.EARLY_END and fault.at % READ_SIZE:
+        return ("FAULTS.EXE ends the reads only at a read's start, a multiple of %d bytes, "
+                "and %d is not one" % (READ_SIZE, fault.at))
+    return None
 
 
 def fault_call(fault, size):

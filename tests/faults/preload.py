@@ -7,7 +7,8 @@ program's on its files where no file system can."""
 
 import faults
 
-NEVER_MADE = 99  # the program's status when the library never made its fault
+# The program's status when the library never made its fault (inject_faults.cpp's).
+NEVER_MADE = faults.NEVER_MADE[faults.PRELOAD]
 
 
 def environment(env, library, fault=None, log=None, calls=False, emulator_variable=None):

@@ -5,7 +5,7 @@ runners read: what the program prints, what a run needs of its runner
 beyond its arguments, and what a case is made of."""
 
 import os
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, replace
 
 import faults
 
@@ -52,6 +52,16 @@ LONG_NAMES, NO_LONG_NAMES = "long names", "no long names"
 READ_ONLY_BY_MODE = "read-only by its mode alone"
 
 
+# Known defects of a platform below the program, which a case may hold
+# (Case.known_defect): its expected outcome is what the platform does, not
+# what the program would do on a sound one, so that the day the platform
+# mends it, the case fails and says so. A runner says by which mechanism
+# its platform has each (Runner.KNOWN_DEFECTS).
+HOST_WRITE_REPORTED_DONE = ("DOSBox reports a failed write of a host file as done: the program "
+                            "is told that its write was made, and the file is unchanged")
+KNOWN_DEFECTS = frozenset([HOST_WRITE_REPORTED_DONE])
+
+
 def held_open(mode):
     return "held open " + mode
 
@@ -82,18 +92,24 @@ def one_of(value, allowed, what):
 
 @dataclass(frozen=True)
 class Fault:
-    """An I/O fault on the image alone (faults/__init__.py names each
-    kind); each runner makes it with a mechanism its platform has.
+    """An I/O fault on the image alone; faults/__init__.py's KIND_TABLE says
+    what each kind means, which values it takes and their defaults, and
+    each runner makes it with a mechanism its platform has. A value that is
+    missing, not the kind's, or none of those allowed fails as the case is
+    defined, naming the fault.
 
-    at:    the offset a read fault starts at, or a short read's most bytes
-    error: a write error's errno name, "ENOSPC" or "EIO"
+    at:    a read fault's offset, or a short read's most bytes
+    error: a write error's errno name (faults.WRITE_ERRORS)
     """
     kind: str
     at: int = None
     error: str = None
 
     def __post_init__(self):
-        one_of(self.kind, faults.KINDS, "the fault")
+        values = faults.fault_values(self.kind, {name: getattr(self, name)
+                                                 for name in faults.FIELDS})
+        for name, value in values.items():
+            object.__setattr__(self, name, value)
 
 
 @dataclass
@@ -140,9 +156,11 @@ class Case:
                                   # (mode 0644): only root's privilege lets it write them
     processor: str = None     # one of PROCESSORS: older than the 80386
     long_names: bool = None   # True or False: the DOS must offer long names, or not
+    known_defect: str = None  # one of KNOWN_DEFECTS, whose outcome the case expects
 
     def __post_init__(self):
         one_of(self.processor, PROCESSORS, "the processor")
+        one_of(self.known_defect, KNOWN_DEFECTS, "the known defect")
 
     def needs(self):
         needs = set().union(*(run.needs() for run in self.runs))
@@ -172,3 +190,16 @@ def banner():
     """The banner's three lines; the version is project(VERSION), which the
     test registration passes on as QUILLFEN_VERSION."""
     return ["Quillfen v" + os.environ["QUILLFEN_VERSION"], "by the Quillfen developers", ""]
+
+
+def repeats(table):
+    """[(name, earlier name)] for each case that repeats an earlier one
+    under another name: the same runs, files, bytes afterwards and needs,
+    which tests nothing the earlier one does not."""
+    found, seen = [], {}
+    for case in table:
+        key = repr(replace(case, name=None))
+        if key in seen:
+            found.append((case.name, seen[key]))
+        seen.setdefault(key, case.name)
+    return found

@@ -10,8 +10,10 @@ configured (tests/CMakeLists.txt):
                                    makes it; - for no mechanism; LABELS joined
                                    by ,; TIMEOUT in seconds, - for the default)
   registry.py unrealised RUNNER... a line per case that none of the runners
-                                   realises, with what it needs, for configure
-                                   to say
+                                   realises, with what it needs, then one per
+                                   fault of a case that a runner leaves out of
+                                   one of its mechanisms, with the reason, for
+                                   configure to say
 
 Both first make sure of the table: a case that no runner of any build
 realises, a need or a fault spelt wrong among them, fails the configure."""
@@ -62,7 +64,8 @@ def abilities(runner):
 
 
 def needs(case):
-    return sorted(case.needs()) + (["fault " + case.fault.kind] if case.fault else [])
+    return (sorted(case.needs()) + (["fault " + case.fault.kind] if case.fault else [])
+            + (["the known defect: " + case.known_defect] if case.known_defect else []))
 
 
 def check_table():
@@ -89,6 +92,10 @@ def main():
     for case in cases.CASES:
         if not any(runner.mechanisms(case) for runner in chosen):
             print("%s: %s" % (case.name, ", ".join(needs(case))))
+    for case in cases.CASES:
+        for runner in chosen:
+            for mechanism, reason in runner.dropped(case):
+                print("%s by %s on %s, left out: %s" % (case.name, mechanism, runner.name, reason))
     return 0
 
 

@@ -10,10 +10,18 @@ printed, shortened.
 
   run_case.py --case NAME [--mechanism M] RUNNER-OPTIONS --work DIR
   run_case.py --all RUNNER-OPTIONS --work DIR   every case the runner
-                                                realises without a fault"""
+                                                realises without a fault
+  run_case.py --show TEST [--build TREE]        what the test TEST of CTest
+                                                runs, run nothing
 
+A failed case leaves its directory, and names it."""
+
+import glob
+import json
 import os
+import shlex
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -21,7 +29,7 @@ import cases
 import faults
 import runners
 from harness import files, model, operations
-from harness.report import Missing, runner_parser, skip, skips_allowed
+from harness.report import Missing, parser, runner_parser, skip, skips_allowed
 
 
 def check_repair(before, after, failures, name):
@@ -95,6 +103,7 @@ def run_case(case, runner, mechanism, work):
     but without its logs, says so once it has passed everything else)."""
     directory = tempfile.mkdtemp(prefix=case.name + "-", dir=work)
     failures, lacking = [], []
+    kept = False
     try:
         files.lay_out(directory, case.files)
         for name in case.readonly:
@@ -125,19 +134,99 @@ def run_case(case, runner, mechanism, work):
             want = (case.after or {}).get(name, content)
             if final[name][0] != want:
                 failures.append("%s afterwards: %s" % (name, difference(final[name][0], want)))
+    except faults.FaultNotMade as error:
+        # Kept, as a failed case's is, for a look at what the run was given.
+        error.directory, kept = directory, True
+        raise
     finally:
-        if not failures:
+        if not failures and not kept:
             shutil.rmtree(directory, ignore_errors=True)
     if lacking and not failures:
         raise Missing("all else passed, but without the operation log: " + lacking[0])
     return failures, directory
 
 
+def ctest_tests(build):
+    """The tests that CTest has in the build tree BUILD, by name: (command,
+    environment), as ctest --show-only=json-v1 gives them."""
+    done = subprocess.run(["ctest", "--show-only=json-v1"], cwd=build, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    if done.returncode != 0:
+        return {}
+    found = {}
+    for test in json.loads(done.stdout).get("tests", []):
+        environment = [value for item in test.get("properties", [])
+                       if item["name"] == "ENVIRONMENT" for value in item["value"]]
+        found[test["name"]] = (test.get("command", []), environment)
+    return found
+
+
+def find_test(name, build):
+    """(build tree, command, environment) of the test NAME: in BUILD, or
+    else in the one of the checkout's build trees that has it."""
+    top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    trees = [build] if build else [os.getcwd()] + sorted(
+        glob.glob(os.path.join(top, "build", "*")))
+    for tree in trees:
+        if os.path.exists(os.path.join(tree, "CTestTestfile.cmake")):
+            tests = ctest_tests(tree)
+            if name in tests:
+                return (tree,) + tests[name]
+    sys.exit("no test %s in %s (configure the build first)" % (name, ", ".join(trees)))
+
+
+def show(name, build):
+    """Prints what the test NAME runs: its command, and for a case, each
+    run's program line, fault and mechanism, and what the runner starts."""
+    tree, command, environment = find_test(name, build)
+    print("test %s, in %s:" % (name, tree))
+    print("  " + shlex.join(command))
+    for item in environment:
+        print("  with " + item)
+    if "harness.run_case" not in command:
+        return 0
+    for item in environment:
+        variable, _, value = item.partition("=")
+        os.environ[variable] = value
+    options = runner_parser(__doc__)
+    options.add_argument("--case", action="append", default=[])
+    options.add_argument("--mechanism")
+    options.add_argument("--all", action="store_true")
+    options = options.parse_args(command[command.index("harness.run_case") + 1:])
+    for case_name in options.case:
+        case = cases.BY_NAME[case_name]
+        runner = runners.make(options, case)
+        print("case %s, by %s%s:" % (case.name, options.runner,
+                                     ", " + options.mechanism if options.mechanism else ""))
+        if case.known_defect:
+            print("  it holds a known defect: " + case.known_defect)
+        directory = tempfile.mkdtemp(prefix="show-")
+        try:
+            files.lay_out(directory, case.files)
+            for number, run in enumerate(case.runs, 1):
+                print("  run %d, in %s:" % (number, directory))
+                for line in runner.show(directory, run, options.mechanism):
+                    print("    " + line)
+        finally:
+            shutil.rmtree(directory)
+    return 0
+
+
 def main():
+    if "--show" in sys.argv:
+        shown = parser(__doc__)
+        shown.add_argument("--show", metavar="TEST", required=True,
+                           help="print what the test TEST runs, and run nothing")
+        shown.add_argument("--build", help="the build tree that has the test: by default the "
+                           "current folder, or else the checkout's build/*")
+        shown = shown.parse_args()
+        return show(shown.show, shown.build)
     options = runner_parser(__doc__)
     options.add_argument("--case", action="append", default=[], choices=sorted(cases.BY_NAME))
     options.add_argument("--mechanism", help="how the runner makes the case's fault")
     options.add_argument("--all", action="store_true")
+    options.add_argument("--show", metavar="TEST",
+                         help="print what the test TEST runs, and run nothing")
     options = options.parse_args()
     chosen = [cases.BY_NAME[name] for name in options.case]
     if options.all:
@@ -153,7 +242,7 @@ def main():
         try:
             failures, directory = run_case(case, runner, options.mechanism, options.work)
         except faults.FaultNotMade as error:
-            failures, directory = ["the case's fault was never made: %s" % error], options.work
+            failures, directory = ["the case's fault was never made: %s" % error], error.directory
         except Missing as missing:
             if not options.all or not skips_allowed():
                 skip("%s: %s" % (case.name, missing))
@@ -165,6 +254,13 @@ def main():
                                ", " + options.mechanism if options.mechanism else "")
         for failure in failures:
             print("FAIL %s: %s" % (label, failure))
+        if failures and case.known_defect:
+            print("FAIL %s: this case holds a known defect of the platform below %s, and "
+                  "expects what the platform does (%s). It failed: this release of the "
+                  "platform may have mended it. If so, the faults that the runner leaves out "
+                  "of %s for it go back in (its FAULTS_MADE), and this case and the defect's "
+                  "word (harness/model.py, KNOWN_DEFECTS) go"
+                  % (label, options.mechanism, case.known_defect, options.mechanism))
         if failures:
             print("left for a look: " + directory)
             failed += 1

@@ -57,6 +57,9 @@ class Runner:
         for mechanism, kinds in cls.FAULTS_MADE.items():
             made = faults.MECHANISMS.get(mechanism, frozenset())
             unknown += ["%s by %s" % (kind, mechanism) for kind in sorted(kinds - made)]
+        for mechanism, defects in cls.KNOWN_DEFECTS.items():
+            unknown += ["the known defect %r by %s" % (defect, mechanism)
+                        for defect in sorted(defects - model.KNOWN_DEFECTS)]
         if unknown:
             raise ValueError("the %s runner names what no case asks for: %s (harness/model.py "
                              "and faults/__init__.py have the words)" % (cls.name,
@@ -76,9 +79,29 @@ class Runner:
         # the bytes that the FIFO or the terminal it was given held.
         self.disturbed = None
 
+    # mechanism -> the known defects (model.KNOWN_DEFECTS) of the platform
+    # below it: a case that holds one (Case.known_defect) runs by that
+    # mechanism alone, and expects what the platform does.
+    KNOWN_DEFECTS = {}
+
+    @classmethod
+    def left_out(cls, fault, case):
+        """mechanism -> why this runner does not make the case's fault by it,
+        for each mechanism it has whose kinds hold the fault's, but whose
+        platform does not pass it on (FAULTS_MADE's left_out), or not with
+        the case's values."""
+        return {mechanism: kinds.left_out[fault.kind]
+                for mechanism, kinds in cls.FAULTS_MADE.items()
+                if fault.kind in getattr(kinds, "left_out", {})}
+
     @classmethod
     def fault_mechanisms(cls, fault, case):
-        return [mechanism for mechanism, kinds in cls.FAULTS_MADE.items() if fault.kind in kinds]
+        left_out = cls.left_out(fault, case)
+        if case.known_defect:
+            return [mechanism for mechanism, defects in cls.KNOWN_DEFECTS.items()
+                    if case.known_defect in defects]
+        return [mechanism for mechanism, kinds in cls.FAULTS_MADE.items()
+                if fault.kind in kinds and mechanism not in left_out]
 
     @classmethod
     def mechanisms(cls, case):
@@ -87,7 +110,17 @@ class Runner:
         fault, or [] when it cannot realise the case."""
         if not case.needs() <= cls.REALISES:
             return []
+        if case.known_defect and not case.fault:
+            return []
         return cls.fault_mechanisms(case.fault, case) if case.fault else [None]
+
+    @classmethod
+    def dropped(cls, case):
+        """[(mechanism, reason)] for each mechanism of this runner that the
+        case's fault is left out of, where the runner realises the rest."""
+        if not case.fault or case.known_defect or not case.needs() <= cls.REALISES:
+            return []
+        return sorted(cls.left_out(case.fault, case).items())
 
     @classmethod
     def layers_for(cls, case):
@@ -165,6 +198,20 @@ class Runner:
                           "(the run was logged by %s); %s"
                           % (", ".join(logs) or "nothing", file_system.FUSE_NEEDS))
         return [op for op in logs[self.HOLDING_LAYER] if op.path == "/" + image]
+
+    def show(self, directory, run, mechanism):
+        """What one run of a case runs, in lines for the eye (run_case
+        --show): the program's line, and the fault's mechanism with its
+        arguments; each runner adds its own (its emulator, its shell)."""
+        lines = ["the program: " + self.program_line(run)]
+        if mechanism == faults.FUSE:
+            lines.append("under the failing file system: %s %s BACKING MOUNT %s %s" % (
+                self.fuse_python or "python3", file_system.PROGRAM, run.args[0],
+                " ".join(faults.arguments(run.fault))))
+        if run.fault:
+            lines.append("the fault: %s (%s), by %s" % (
+                run.fault, faults.KIND_TABLE[run.fault.kind].meaning, mechanism))
+        return lines
 
     def spawn(self, directory, run):
         """The program started for one run of plain arguments, not waited for."""

@@ -69,6 +69,13 @@ class DosRunner(Runner):
     LOGS_NEED_FUSE = False
 
     @classmethod
+    def left_out(cls, fault, case):
+        reasons = super().left_out(fault, case)
+        if faults.INT21 in cls.FAULTS_MADE and int21.cannot_make(fault, case):
+            reasons.setdefault(faults.INT21, int21.cannot_make(fault, case))
+        return reasons
+
+    @classmethod
     def layers_for(cls, case):
         # FAULTS.EXE, like the program, needs an 80386.
         return {} if case.processor else dict(cls.LAYERS)
@@ -93,6 +100,29 @@ class DosRunner(Runner):
             return command, tools, None
         tools.append(self.helper(int21.PROGRAM.lower()))
         return int21.command(DRIVE, call, command), tools, call
+
+    def show(self, directory, run, mechanism):
+        lines = super().show(directory, run, mechanism)
+        command, tools, call = self.command(directory, run, mechanism, logged=True)
+        if call is not None:
+            lines.append("FAULTS.EXE's call and effect: %s (dos/faults.cpp says what each "
+                         "means)" % " ".join(call))
+        lines.append("D:\\%s, the batch file:" % self.SCRIPT)
+        lines += ["  " + line for line in ["@ECHO OFF", "C:"] + self.commands_script([command])]
+        lines.append("on D:, beside it: %s" % ", ".join(
+            self.tool_name(tool) for tool in [self.program] + tools))
+        with self.scratch(directory, []) as scratch:
+            command, config = self.session(directory, scratch)
+        lines.append("the emulator: " + " ".join(command))
+        lines.append("its configuration:")
+        lines += ["  " + line for line in config.splitlines()]
+        return lines
+
+    def session(self, directory, scratch):
+        """(command, configuration text) of the emulator's session that
+        spawn_session starts, its configuration written to the scratch
+        folder."""
+        raise NotImplementedError
 
     def run_in(self, directory, run, mechanism, log=None):
         command, tools, call = self.command(directory, run, mechanism)

@@ -68,20 +68,24 @@ ipx=false
 class DosboxRunner(DosRunner):
     name = "dosbox"
     REALISES = DosRunner.REALISES | {model.NO_LONG_NAMES}
-    # DOSBox reads a host file through its C library's stdio and turns a
-    # failed read into the end of the file, so a read that fails at the
-    # file's end looks like that end; and it reports a failed host write as
-    # done. So its C: makes only the read faults.
-    FAULTS_MADE = {faults.FUSE: faults.made_by(faults.FUSE,
-                                               but=[faults.WRITE_ERROR, faults.WRITE_ZERO]),
-                   faults.INT21: faults.made_by(faults.INT21)}
+    # DOSBox reads a host file through its C library's stdio, and writes one
+    # so too: what its C: cannot pass on of the file system's faults is said
+    # here. What it does with a failed host write is a case of its own
+    # (write_error_reported_done, on this mechanism alone).
+    FAULTS_MADE = {faults.FUSE: faults.made_by(faults.FUSE, but={
+        faults.WRITE_ERROR: model.HOST_WRITE_REPORTED_DONE,
+        faults.WRITE_ZERO: model.HOST_WRITE_REPORTED_DONE}),
+        faults.INT21: faults.made_by(faults.INT21)}
+    KNOWN_DEFECTS = {faults.FUSE: frozenset([model.HOST_WRITE_REPORTED_DONE])}
+    READ_ERROR_AT_END = ("DOSBox turns a failed read into the end of the file, so a read that "
+                         "fails at the file's end cannot be told from that end")
 
     @classmethod
-    def fault_mechanisms(cls, fault, case):
-        mechanisms = super().fault_mechanisms(fault, case)
+    def left_out(cls, fault, case):
+        reasons = super().left_out(fault, case)
         if fault.kind == faults.READ_ERROR and fault.at >= max(map(len, case.files.values())):
-            mechanisms.remove(faults.FUSE)
-        return mechanisms
+            reasons.setdefault(faults.FUSE, cls.READ_ERROR_AT_END)
+        return reasons
 
     def __init__(self, options, case=None):
         super().__init__(options, case)
@@ -95,6 +99,9 @@ class DosboxRunner(DosRunner):
         with file_system.failing_mount(directory, run.args[0], run.fault,
                                        self.fuse_python) as mount:
             return super().run_logged(mount.path, run, None, image)
+
+    def session(self, directory, scratch):
+        return session_command(self.dosbox, directory, scratch)[0], CONFIG
 
     def spawn_session(self, directory, scratch):
         command, env = session_command(self.dosbox, directory, scratch)

@@ -20,6 +20,10 @@ DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox_x.js")
 EMULATORS = os.path.join(os.path.dirname(DRIVER), "node_modules", "emulators")
 # Its cputype for each processor a case may need, and for the 80386 of every other.
 CPU_TYPES = {None: "386", "286": "286", "8086": "8086"}
+# The machine as DOSBox's (runners/dosbox.py): an S3 SVGA card and 4 MiB,
+# XMS without EMS or UMBs, so that the two DOSes differ only where a case
+# needs them to (the processor, long names) and where tests/README.md says.
+CONFIG = "[dosbox]\nmachine=svga_s3\nmemsize=4\n"
 
 
 class DosboxXRunner(DosRunner):
@@ -39,21 +43,25 @@ class DosboxXRunner(DosRunner):
         self.lfn = case is None or case.long_names is not False
         self.as_root = case is not None and bool(case.read_only_mode)
 
+    def session(self, directory, scratch):
+        # On D:, which the driver copies whole into the emulator; it goes
+        # with D:.
+        config = os.path.join(scratch, "dosbox-x.conf")
+        text = (CONFIG + "[cpu]\ncore=normal\ncputype=%s\ncycles=max\n"
+                "[dos]\nlfn=%s\nxms=true\nems=false\numb=false\n"
+                "[autoexec]\nmount c c\nmount d d\nc:\ncall d:\\run.bat\nexit\n"
+                % (self.cputype, "true" if self.lfn else "false"))
+        with open(config, "w") as out:
+            out.write(text)
+        permissions = ["--permissions=" + ("root" if self.as_root else "user")]
+        return ([self.node, DRIVER] + permissions + [config, directory, scratch, int21.HELD],
+                text)
+
     def spawn_session(self, directory, scratch):
         if not os.path.isdir(EMULATORS):
             raise Missing("the npm package emulators, whose DOSBox-X this runs, is not "
                           "installed: npm ci --prefix tests/runners")
-        # On D:, which the driver copies whole into the emulator; it goes
-        # with D:.
-        config = os.path.join(scratch, "dosbox-x.conf")
-        with open(config, "w") as out:
-            out.write("[cpu]\ncore=normal\ncputype=%s\ncycles=max\n"
-                      "[dos]\nlfn=%s\n"
-                      "[autoexec]\nmount c c\nmount d d\nc:\ncall d:\\run.bat\nexit\n"
-                      % (self.cputype, "true" if self.lfn else "false"))
+        command, _ = self.session(directory, scratch)
         # The session runs inside one call of Node's: a kill is aimed at
         # this process.
-        permissions = ["--permissions=" + ("root" if self.as_root else "user")]
-        return start_process([self.node, DRIVER] + permissions + [config, directory, scratch,
-                                                                  int21.HELD],
-                             scratch, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        return start_process(command, scratch, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)

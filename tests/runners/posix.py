@@ -89,6 +89,15 @@ class PosixRunner(Runner):
         return preload.environment(os.environ, self.interposer, fault, log, calls,
                                    self.emulator_environment)
 
+    def show(self, directory, run, mechanism):
+        lines = super().show(directory, run, mechanism)
+        if mechanism == faults.PRELOAD:
+            env = preload.environment({}, self.interposer or "LIBRARY", run.fault, None, False,
+                                      self.emulator_environment)
+            lines.append("with the preloaded library: " + " ".join(
+                "%s=%s" % item for item in sorted(env.items())))
+        return lines
+
     def spawn(self, directory, run):
         return start_process(self.emulator + [self.program] + run.args, directory,
                              stdout=subprocess.DEVNULL)

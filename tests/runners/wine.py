@@ -42,9 +42,9 @@ class WineRunner(Runner):
                          + [model.held_open(mode) for mode in model.HELD_OPEN]
                          + [model.streams(setup) for setup in WITHOUT_STDOUT]
                          + [model.not_a_file(kind) for kind in ("NUL", "CON", "named-pipe")])
-    # Not a write that returns 0: Wine asks the file system again for as long
-    # as it writes nothing, and the program never gets an answer.
-    FAULTS_MADE = {faults.FUSE: faults.made_by(faults.FUSE, but=[faults.WRITE_ZERO])}
+    FAULTS_MADE = {faults.FUSE: faults.made_by(faults.FUSE, but={
+        faults.WRITE_ZERO: "Wine asks the file system again for as long as a write writes "
+        "nothing, and the program never gets an answer"})}
     SCRIPT = "RUN.BAT"
     # Wine hands each read and write of the program's to the file system as
     # it is, but adds reads of its own: 23 bytes at 0 as it opens the file,

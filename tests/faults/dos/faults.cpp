@@ -13,9 +13,10 @@
 // in hex: the registers the program passed, then those DOS (or the fault)
 // answered, C the carry flag. The image is the file the latest open
 // returned a handle for.
-// CALL: R<n> the n-th read (3Fh) of the image, R* every one; W every write
-// (40h); S<origin> every move of the file pointer (42h) from origin 0, 1 or
-// 2; H<k> the k-th call the log records; - none (and EFFECT -).
+// CALL: R<n> the n-th read (3Fh) of the image and every one after it, R*
+// every one; W every write (40h); S<origin> every move of the file pointer
+// (42h) from origin 0, 1 or 2; H<k> the k-th call the log records; - none
+// (and EFFECT -).
 // EFFECT: F<code> fails the call, carry set and AX the DOS error code (in
 // decimal); Z returns AX = 0 without asking DOS; L<count> asks DOS for at
 // most count bytes. For H: B holds the call before DOS has it, A once DOS
@@ -38,7 +39,7 @@ struct logged_call {
 // What hook.S copies into its code segment; the order is its own.
 struct hook_spec {
     unsigned char function, origin;
-    unsigned short nth; // 0: every call
+    unsigned short nth; // the first call it is on, every one after too; 0: every call
     char effect, when;  // when: 'B' or 'A' for a hold
     unsigned short value;
     unsigned short hold;          // the logged call that holds, from 1; 0: none

@@ -126,7 +126,7 @@ counted:
         mov     %cs:seen, %ax
         cmp     %cs:nth, %ax
         pop     %ax
-        jne     ask_dos
+        jb      ask_dos                 // the n-th call and every one after it
 apply:
         incw    %cs:made
         cmpb    $'F', %cs:effect
