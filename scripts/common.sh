@@ -22,8 +22,8 @@ install_packages() {
         dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
         ;;
     esac
-    $sudo apt-get -o DPkg::Lock::Timeout=1800 update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=1800 install -y -qq \
+    $sudo apt-get -c "$root/scripts/apt-lock.conf" update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -c "$root/scripts/apt-lock.conf" install -y -qq \
         "${missing[@]}" >/dev/null
 }
 
@@ -38,7 +38,7 @@ add_architectures() {
         $sudo dpkg --add-architecture "$arch"
         added=yes
     done
-    [ -z "$added" ] || $sudo apt-get -o DPkg::Lock::Timeout=1800 update -qq
+    [ -z "$added" ] || $sudo apt-get -c "$root/scripts/apt-lock.conf" update -qq
 }
 
 # Gives the user a range of 65536 subordinate user and group ids, where it

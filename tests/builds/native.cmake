@@ -97,12 +97,17 @@ quillfen_python_test(host.debian_autopkgtest ${in_chroot} autopkgtest
   --work ${CMAKE_CURRENT_BINARY_DIR}/autopkgtest LABELS debian TIMEOUT 1200
   FIXTURES debian-chroot debian-package)
 
-# The tests but the Debian and firmware ones, as an ordinary user and as
-# root without CAP_LINUX_IMMUTABLE: what a user's machine or a container
-# lacks skips, with its reason, and nothing fails.
+# The tests but the Debian, firmware, proof and release ones, as an ordinary
+# user and as root without CAP_LINUX_IMMUTABLE: what a user's machine or a
+# container lacks skips, with its reason, and nothing fails.
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+# Its budget, for a build and two runs of the tests, is its own TIMEOUT,
+# which it passes on to its runs of ctest as a stop time
+# (checks/restricted.py), so that a test that hangs in there is named.
+set(restricted_budget 2400)
 quillfen_python_test(host.restricted checks.restricted --source ${PROJECT_SOURCE_DIR}
-  --work ${CMAKE_CURRENT_BINARY_DIR}/restricted --jobs ${cores} LABELS debian TIMEOUT 1800)
+  --work ${CMAKE_CURRENT_BINARY_DIR}/restricted --jobs ${cores}
+  --budget ${restricted_budget} LABELS debian TIMEOUT ${restricted_budget})
 
 # Each Linux architecture that a toolchain file names: its Debian
 # architecture, how its programs run here, what readelf -h says of them, and

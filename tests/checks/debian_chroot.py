@@ -96,10 +96,8 @@ def chroot(report, options):
     os.makedirs(options.work, exist_ok=True)
     partial = tarball + ".partial"
     # mmdebstrap's own words on success: "I: success in N seconds".
-    made = debian_package.run(["mmdebstrap", "--variant=buildd", "--mode=unshare",
-                               "--format=tar", SUITE, partial] + apt_sources(),
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    print("\n".join(made.stdout.splitlines()[-5:]))
+    made = debian_package.streamed(["mmdebstrap", "--variant=buildd", "--mode=unshare",
+                                    "--format=tar", SUITE, partial] + apt_sources(), text=True)
     if report.expect("mmdebstrap --variant=buildd %s: its status" % SUITE, made.returncode, 0):
         cut_after_end_marker(partial)
         os.rename(partial, tarball)
@@ -141,8 +139,7 @@ def sbuild(report, options):
         command.append("--starting-build-commands=rm -fv " + FUZZER_ARCHIVES)
     # The environment of a build daemon, not this one's: sbuild passes on
     # only what it is told, and no skip is forbidden in there.
-    built = debian_package.run(command + [dsc], cwd=out, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT)
+    built = debian_package.streamed(command + [dsc], cwd=out)
     arch = debian_package.native_architecture()
     # Its log, written where it builds, not its standard output.
     said = built.stdout.decode(errors="replace")
@@ -196,11 +193,9 @@ def autopkgtest(report, options):
     # Where no skip is allowed here, none is allowed in the testbed.
     passed_on = [] if skips_allowed() else ["--env=QUILLFEN_NO_SKIPS=1"]
     # A tree is told from a source package's name by its closing slash.
-    tested = debian_package.run(
+    tested = debian_package.streamed(
         ["autopkgtest", "--setup-commands=apt-get update"] + passed_on
-        + [deb, tree + "/", "--", "unshare", "--tarball", chroot_tarball],
-        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    print(tested.stdout[-4000:])
+        + [deb, tree + "/", "--", "unshare", "--tarball", chroot_tarball], text=True)
     # autopkgtest's own words: a line "NAME PASS" for each test (with
     # "(superficial)" after a superficial one), status 0 when all passed.
     report.expect("autopkgtest's status", tested.returncode, 0)

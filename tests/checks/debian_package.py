@@ -42,15 +42,17 @@ import subprocess
 
 import runners
 from harness import files, packaged
-from harness.processes import run_process
+from harness.processes import run_process, run_streamed
 from harness.report import Missing, parser, run_checks
 
 PATH = "/usr/bin:/bin"  # the system's programs, not /usr/local's
-# dpkg's own lock is waited for by every apt-get here, for as long as the
-# longest install of another run may take; the package itself, which two
+# dpkg's own lock is waited for by every apt-get here as by scripts/test's,
+# for as long as scripts/apt-lock.conf says; the package itself, which two
 # runs would install and remove under each other, is held by a lock of the
 # tests' own from its install to its removal.
-APT = ["apt-get", "-o", "DPkg::Lock::Timeout=900"]
+APT_LOCK = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "scripts", "apt-lock.conf")
+APT = ["apt-get", "-c", APT_LOCK]
 PACKAGE_LOCK = "/run/lock/quillfen-tests-package.lock"
 
 
@@ -58,6 +60,13 @@ def run(command, cwd=None, stdout=None, **options):
     """The command run, as the log shows it."""
     print("$ " + " ".join(command), flush=True)
     return run_process(command, cwd, stdout=stdout, **options)
+
+
+def streamed(command, cwd=None, **options):
+    """A long command run, as the log shows it, its output going to the log
+    as it comes and kept (harness.processes.run_streamed)."""
+    print("$ " + " ".join(command), flush=True)
+    return run_streamed(command, cwd, **options)
 
 
 def as_root(command):
@@ -93,10 +102,8 @@ def copy_tree(source, tree):
 
 def build(report, what, tree, arguments, env=None):
     """dpkg-buildpackage with the arguments in the tree; its log."""
-    built = run(["dpkg-buildpackage"] + arguments, cwd=tree, stdout=subprocess.PIPE,
-                stderr=subprocess.STDOUT, env=env)
-    log = built.stdout.decode(errors="replace")
-    print("\n".join(log.splitlines()[-15:]))
+    built = streamed(["dpkg-buildpackage"] + arguments, cwd=tree, env=env, text=True)
+    log = built.stdout
     report.expect("%s: dpkg-buildpackage %s, its status" % (what, " ".join(arguments)),
                   built.returncode, 0)
     return built.returncode == 0, log
@@ -109,10 +116,9 @@ def found(directory, pattern):
 
 def lintian(report, paths):
     """lintian's own words: no tag of severity error or warning."""
-    checked = run(["lintian", "--fail-on", "error,warning", "--display-info"] + paths,
-                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    said = checked.stdout.decode(errors="replace")
-    print(said or "(lintian said nothing)")
+    checked = streamed(["lintian", "--fail-on", "error,warning", "--display-info"] + paths)
+    if not checked.stdout:
+        print("(lintian said nothing)")
     report.expect("lintian --fail-on error,warning on %s: its status"
                   % ", ".join(map(os.path.basename, paths)), checked.returncode, 0)
 

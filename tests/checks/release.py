@@ -28,7 +28,7 @@ import shutil
 import subprocess
 import tempfile
 
-from checks.debian_package import run
+from checks.debian_package import run, streamed
 from harness import files
 from harness.report import Missing, parser, run_checks
 
@@ -58,8 +58,7 @@ def clone(repository, tree):
 
 def said(command, **options):
     """(status, what it wrote to standard output and error) of a command."""
-    done = run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **options)
-    print(done.stdout[-3000:])
+    done = streamed(command, text=True, **options)
     return done.returncode, done.stdout
 
 

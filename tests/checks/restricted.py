@@ -3,9 +3,13 @@
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """The host build's tests where a user's machine lacks what this one has:
 a clone of the commit, built and run as an ordinary user (uid 65534), then run as root without
-CAP_LINUX_IMMUTABLE, as root is in a container or a user namespace. All
-but the Debian and firmware tests (labels debian, cross, firmware) run;
-none may fail, and each that skips must say why:
+CAP_LINUX_IMMUTABLE, as root is in a container or a user namespace. What
+cannot differ for such a user is left out: the Debian and firmware tests
+(labels debian, cross, firmware), which need this machine; the proof
+(label proof), whose tools read the source alone, whoever runs them; and
+the release (host.release), whose bytes are already checked as
+reproducible. The rest run; none may fail, and each that skips must say
+why:
 
 - as the ordinary user, the read-only cases run (a mode of 0444 stops its
   open for writing), and the tests that need a FUSE mount (label fuse)
@@ -14,20 +18,30 @@ none may fail, and each that skips must say why:
   read-only) skip: root ignores the mode, and the immutable attribute
   cannot be set.
 
-  python3 -m checks.restricted --source TREE --work DIR --jobs N"""
+Each of the two runs of ctest is given a stop time (--stop-time), which
+ends its tests before this check's own budget (--budget, its TIMEOUT) is
+spent: a test that hangs in there fails by its name, here, rather than
+ending this check with nothing said.
+
+  python3 -m checks.restricted --source TREE --work DIR --jobs N --budget SECONDS"""
 
 import json
 import os
 import shutil
 import subprocess
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 
 from checks import debian_package
 from harness.report import parser, run_checks
 
 USER = 65534  # nobody, on every Debian machine
-EXCLUDED = "debian|cross|firmware"
+EXCLUDED = "debian|cross|firmware|proof"
+EXCLUDED_TESTS = r"^host\.release$"
+# What this check keeps of its budget, after the second run of ctest, to
+# read and report what ran.
+KEPT = 60
 AS_USER = ["setpriv", "--reuid=%d" % USER, "--regid=%d" % USER, "--clear-groups"]
 WITHOUT_IMMUTABLE = ["setpriv", "--bounding-set=-linux_immutable",
                      "--inh-caps=-linux_immutable"]
@@ -46,8 +60,7 @@ def environment(home):
 
 
 def run_as(prefix, command, tree, env):
-    done = debian_package.run(prefix + command, cwd=tree, env=env, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, text=True)
+    done = debian_package.streamed(prefix + command, cwd=tree, env=env, text=True)
     return done.returncode, done.stdout
 
 
@@ -90,10 +103,17 @@ def fuse_open_to_user():
     return probe.returncode == 0
 
 
-def run_tests(report, who, prefix, tree, env, junit, skipping):
+def stop_time(at):
+    """A time of day as ctest --stop-time takes it, in UTC: ctest ends every
+    test still running then, and starts none after it."""
+    return time.strftime("%H:%M:%S +0000", time.gmtime(at))
+
+
+def run_tests(report, who, prefix, tree, env, junit, skipping, stop):
+    print("%s: the tests end by %s" % (who, stop_time(stop)), flush=True)
     status, said = run_as(prefix, ["ctest", "--preset", "host", "--label-exclude", EXCLUDED,
-                                   "--output-junit", junit], tree, env)
-    print("\n".join(said.splitlines()[-12:]))
+                                   "--exclude-regex", EXCLUDED_TESTS, "--stop-time",
+                                   stop_time(stop), "--output-junit", junit], tree, env)
     tests = results(junit) if os.path.exists(junit) else {}
     failed = sorted(name for name, (state, _) in tests.items() if state == "fail")
     for name in failed:
@@ -138,6 +158,7 @@ def restricted(report, options):
 
 
 def check_in(report, options, work):
+    end = time.time() + options.budget - KEPT
     shutil.rmtree(work, ignore_errors=True)
     tree = os.path.join(work, "quillfen")
     home = os.path.join(work, "home")
@@ -155,16 +176,17 @@ def check_in(report, options, work):
     report.expect("configured and built by the ordinary user: the statuses",
                   [status for status, _ in built], [0, 0])
     if report.failed:
-        print("\n".join(said[-3000:] for _, said in built))
         return
 
     fuse = fuse_open_to_user()
     print("/dev/fuse is %sopen to the ordinary user" % ("" if fuse else "not "))
+    # The first run of the tests may take half of what is left, the second
+    # the rest.
     run_tests(report, "the ordinary user", AS_USER, tree, env, os.path.join(work, "user.xml"),
-              set() if fuse else {"fuse"})
+              set() if fuse else {"fuse"}, time.time() + (end - time.time()) / 2)
     run_tests(report, "root without CAP_LINUX_IMMUTABLE", WITHOUT_IMMUTABLE, tree,
               dict(env, USER="root", LOGNAME="root"), os.path.join(work, "root.xml"),
-              {"read-only"})
+              {"read-only"}, end)
 
 
 def main():
@@ -172,6 +194,8 @@ def main():
     options.add_argument("--source", required=True, type=os.path.abspath)
     options.add_argument("--work", required=True, type=os.path.abspath)
     options.add_argument("--jobs", default="8")
+    options.add_argument("--budget", type=int, required=True,
+                         help="the seconds this check has: its test's TIMEOUT")
     options = options.parse_args()
     run_checks(restricted, options)
 

@@ -11,6 +11,7 @@ import ctypes
 import os
 import signal
 import subprocess
+import sys
 import time
 
 PR_SET_PDEATHSIG = 1
@@ -47,6 +48,26 @@ def run_process(command, directory=None, env=None, stdout=subprocess.PIPE, setup
     """The command run to its end in the directory (CompletedProcess)."""
     return subprocess.run(command, cwd=directory, env=env, stdin=subprocess.DEVNULL,
                           stdout=stdout, preexec_fn=bound_to_parent(setup), **options)
+
+
+def run_streamed(command, directory=None, env=None, setup=None, text=False, **options):
+    """The command run to its end in the directory, its standard output
+    and error together printed here a line at a time as they come, so that
+    the test's log holds them up to the last line even where CTest's
+    TIMEOUT ends the test; CompletedProcess, whose stdout holds all of it
+    (str where TEXT, else bytes)."""
+    process = start_process(command, directory, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, setup=setup, **options)
+    kept = []
+    with process.stdout:
+        for line in iter(process.stdout.readline, b""):
+            kept.append(line)
+            sys.stdout.buffer.write(line)
+            sys.stdout.flush()
+    process.wait()
+    output = b"".join(kept)
+    return subprocess.CompletedProcess(command, process.returncode,
+                                       output.decode(errors="replace") if text else output)
 
 
 def wait_for(came, what, every):
