@@ -69,9 +69,10 @@ class Mount:
         and every file of the image that was opened has been released, so
         that no operation on it can come any more. The file system prints
         each of the image's operations ("op K OPERATION") as it answers it."""
-        opened = 0
-        while True:
-            if select.select([self.server.stdout], [], [], 0.05)[0]:
+        opened = [0]
+
+        def came():
+            while select.select([self.server.stdout], [], [], 0)[0]:
                 line = self.server.stdout.readline().decode(errors="replace").strip()
                 if not line:
                     raise RuntimeError("the failing file system ended, having held nothing")
@@ -79,9 +80,13 @@ class Mount:
                 if words[0] == "held":
                     return line
                 if words[0] == "op":
-                    opened += {"open": 1, "create": 1, "release": -1}.get(words[2], 0)
-            elif opened == 0 and process.poll() is not None:
-                return None
+                    opened[0] += {"open": 1, "create": 1, "release": -1}.get(words[2], 0)
+            return "ended" if opened[0] == 0 and process.poll() is not None else None
+
+        said = wait_for(came, lambda: "the failing file system at %s to hold its operation, or "
+                        "the program (pid %d) to end with the image closed (%d open)"
+                        % (self.path, process.pid, opened[0]), 0.05)
+        return None if said == "ended" else said
 
     def release(self):
         self.server.stdin.write(b"\n")

@@ -10,6 +10,7 @@ fault or holds one call."""
 import contextlib
 import os
 import shutil
+import threading
 
 import faults
 from faults import int21
@@ -191,7 +192,20 @@ class DosRunner(Runner):
     def start_shell(self, directory, scratch, lines):
         self.write_script(scratch, lines)
         process = self.spawn_session(directory, scratch)
-        output = process.communicate()[0]
+        # What the emulator writes is read as it comes, so that it never
+        # waits on a full pipe, and shown where it fails.
+        kept = []
+        reader = None
+        if process.stdout is not None:
+            reader = threading.Thread(target=lambda: kept.append(process.stdout.read()),
+                                      daemon=True)
+            reader.start()
+        wait_for(lambda: process.poll() is not None, "the %s emulator (pid %d) to run D:\\%s "
+                 "to its end, with %s as D:" % (self.name, process.pid, self.SCRIPT, scratch),
+                 0.05)
+        if reader is not None:
+            reader.join()
+        output = b"".join(kept)
         if process.returncode != 0:
             raise RuntimeError("the emulator failed (status %d):\n%s" % (
                 process.returncode, (output or b"").decode(errors="replace")[-3000:]))
