@@ -70,6 +70,9 @@ SECTIONS
     __bss_size = __bss_end - __bss_start;
     __memory_paragraphs = (__stack_top - __image_end + 15) / 16;
 
+    /* The stack the program is promised: what lies between the end of .bss
+     * and the top of the stack, measured, whatever STACK_SIZE says. */
+    ASSERT(__stack_top - __bss_end >= 2048, "the stack is under 2,048 bytes")
     ASSERT(__code_size <= 0x10000, "the code segment is over 64 KiB")
     ASSERT(__stack_top < 0x10000, "the data group is over 64 KiB")
 
