@@ -11,7 +11,12 @@ The runner's shell runs the program on a console that starts blank, and the
 runner reads back what it shows: DOSBox's text screen, copied to a file by
 SAVESCR.EXE; a real terminal (tmux) for Linux and for Wine's console, read
 with capture-pane. Each is the screen as the user sees it, not the bytes the
-program wrote."""
+program wrote.
+
+On DOS, each line is on the console as soon as it is printed, not when the
+program ends: the screen is read again while FAULTS.EXE holds the program
+at its open of the image, once the banner is printed; the banner must be
+on it then."""
 
 import os
 
@@ -46,6 +51,18 @@ def console(report, runner, directory):
     report.expect("status", runner.read_status(found, "R0.ST"), 1)
     report.expect("the image, repaired", files.read(os.path.join(directory, cases.IMG)),
                   cases.THREE_REPAIRED)
+    if hasattr(runner, "held_screen"):
+        # FAULTS.EXE logs the start-up's open of NUL (which fills any closed
+        # standard handle), then the image's open: held before DOS has that,
+        # the program has printed the banner and nothing else.
+        files.write(os.path.join(directory, cases.IMG), cases.THREE)
+        rows = runner.held_screen(directory, cases.Run([cases.IMG]), 2, "before")
+        for row in (rows or [])[:4]:
+            print("screen while held at the open: %r" % row)
+        report.expect("while the program is held at its open of the image: the banner, from "
+                      "the top of the screen, and nothing after it",
+                      rows and (rows[:3], [row for row in rows[3:] if row]),
+                      (cases.banner(), []))
 
 
 if __name__ == "__main__":

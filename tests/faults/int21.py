@@ -12,7 +12,8 @@ from harness.operations import READ_SIZE, Operation
 
 PROGRAM = "FAULTS.EXE"  # on D:, with the other helpers
 LOG = "CALLS.LOG"       # its log, on D:
-HELD = "HELD"           # made beside its log when it holds a call
+HELD = "HELD"           # made beside its log when it holds a call: the screen then
+SCREEN_SIZE = 80 * 25 * 2  # what HELD holds once it is written and closed
 
 # The DOS error codes it answers a failed call with.
 DOS_READ_FAULT, DOS_WRITE_FAULT, DOS_DISK_FULL, DOS_SEEK_ERROR = 30, 29, 39, 25

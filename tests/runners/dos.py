@@ -163,6 +163,33 @@ class DosRunner(Runner):
                     process.kill()
                 process.wait()
 
+    def held_screen(self, directory, run, operation, when):
+        """The rows of the text screen while FAULTS.EXE holds the run's
+        OPERATION-th logged call, WHEN "before" or "after" DOS has it, the
+        program's output going to the console, which starts blank; None
+        where the emulator ended first. FAULTS.EXE writes the screen into
+        its marker as it holds the call."""
+        command, tools, _ = self.command(directory, run, None, hold=(operation, when))
+        with self.scratch(directory, tools) as scratch:
+            self.write_script(scratch, ["CLS", command])
+            process = self.spawn_session(directory, scratch)
+            marker = os.path.join(scratch, int21.HELD)
+            try:
+                def came():
+                    if (os.path.exists(marker)
+                            and os.path.getsize(marker) == int21.SCREEN_SIZE):
+                        with open(marker, "rb") as held:
+                            return held.read()
+                    return "ended" if process.poll() is not None else None
+
+                said = wait_for(came, "FAULTS.EXE to hold its call and write the screen to %s, "
+                                "or the emulator to end" % marker, 0.02)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                process.wait()
+        return None if said == "ended" else screen_rows(said)
+
     def run_batch(self, directory, runs):
         return self.run_commands(directory, [self.program_line(run) for run in runs])
 

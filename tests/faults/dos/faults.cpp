@@ -21,7 +21,8 @@
 // decimal); Z returns AX = 0 without asking DOS; L<count> asks DOS for at
 // most count bytes. For H: B holds the call before DOS has it, A once DOS
 // has answered it. A hold creates the file HELD beside LOG, which tells the
-// test that the machine can be stopped now, and waits for that.
+// test that the machine can be stopped now, and waits for that; HELD holds
+// what the text screen showed then (80 by 25 cells, as SAVESCR writes them).
 // 100 and up: this helper failed: 103 where the program never made the call
 // the fault or the hold is on, so that a test cannot pass without it, 104
 // where the log could not hold every call or could not be written.

@@ -231,9 +231,12 @@ holds_now:
 // The hold: the image is closed (3Eh), which puts what DOS has been given of
 // it on the disk (DOSBox 0.74 commits nothing on 68h), so that a stop here
 // leaves the image as the program's calls so far made it, not as DOS's
-// buffers happened to; then the marker file is made (3Ch) and closed, which
-// tells the test that this call is held, and the machine waits, interrupts
-// on, until it is stopped. Nothing returns to the program.
+// buffers happened to; then the marker file is made (3Ch), given what the
+// text screen shows at that moment (its 80 by 25 cells at B800h:0000, a
+// character and its attribute each, as SAVESCR.EXE writes them) and closed,
+// which tells the test that this call is held and what the console shows
+// while it is; and the machine waits, interrupts on, until it is stopped.
+// Nothing returns to the program.
 hold:
         incw    %cs:made
         mov     %cs:image, %bx
@@ -250,6 +253,15 @@ hold:
         lcall   *%cs:old_vector
         jc      1f
         mov     %ax, %bx
+        push    %ds
+        mov     $0xb800, %ax
+        mov     %ax, %ds
+        xor     %dx, %dx
+        mov     $80 * 25 * 2, %cx
+        mov     $0x4000, %ax
+        pushf
+        lcall   *%cs:old_vector
+        pop     %ds
         mov     $0x3e00, %ax
         pushf
         lcall   *%cs:old_vector
