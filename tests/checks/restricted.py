@@ -104,9 +104,10 @@ def fuse_open_to_user():
 
 
 def stop_time(at):
-    """A time of day as ctest --stop-time takes it, in UTC: ctest ends every
-    test still running then, and starts none after it."""
-    return time.strftime("%H:%M:%S +0000", time.gmtime(at))
+    """A time of day as ctest --stop-time takes it, local time with no zone
+    (ctest adds the local one): ctest ends every test still running then,
+    as timed out, and starts none after it."""
+    return time.strftime("%H:%M:%S", time.localtime(at))
 
 
 def run_tests(report, who, prefix, tree, env, junit, skipping, stop):
