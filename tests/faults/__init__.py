@@ -147,7 +147,11 @@ def parse_arguments(words):
 # The mechanisms, by the word a test's name carries, and the kinds each can
 # make; a runner says which it has (Runner.FAULTS_MADE).
 FUSE, PRELOAD, INT21 = "fuse", "preload", "int21"
-MECHANISMS = {FUSE: FILE_SYSTEM_FAULTS, PRELOAD: frozenset(POINTER_ORIGINS), INT21: KINDS}
+# The kinds that FAULTS.EXE's hook cannot make, each with the reason; it
+# makes every other (int21.py's CALLS has a call for each).
+NOT_BY_INT21 = {}
+MECHANISMS = {FUSE: FILE_SYSTEM_FAULTS, PRELOAD: frozenset(POINTER_ORIGINS),
+              INT21: KINDS - set(NOT_BY_INT21)}
 # The status each mechanism ends with where it never made its fault (the
 # preloaded library's is the program's own, which inject_faults.cpp sets).
 NEVER_MADE = {FUSE: 3, PRELOAD: 99, INT21: 103}

@@ -42,11 +42,16 @@ def make(options, case=None):
 
 
 def for_program(runner, program, **options):
-    """A runner for a program outside the build tree (an installed one)."""
-    values = {"runner": runner, "program": program, "emulator": [],
-              "emulator_environment": None, "helpers": None,
-              "wineprefix": None, "interposer": None, "fuse_python": None, "node": None}
-    values.update(options)
+    """A runner for a program outside the build tree (an installed one):
+    every option of add_options at its default, but those given."""
+    parser = argparse.ArgumentParser()
+    add_options(parser, required=False)
+    values = vars(parser.parse_args([]))
+    unknown = set(options) - set(values)
+    if unknown:
+        raise ValueError("no runner option %s (add_options has them)"
+                         % ", ".join(sorted(unknown)))
+    values.update(options, runner=runner, program=program)
     return make(argparse.Namespace(**values))
 
 
