@@ -247,10 +247,10 @@ def mounted(path):
 
 def kinds_help():
     """The kinds of fault it makes, as the table says them."""
-    return "\n".join("  %s %s\n      %s" % (name, " ".join(field.upper() for field, _ in kind.values),
-                                            kind.meaning)
-                     for name, kind in sorted(faults.KIND_TABLE.items())
-                     if name in faults.MECHANISMS[faults.FUSE])
+    return "\n".join("  %s %s\n      %s" % (
+        name, " ".join(field.upper() for field, _ in kind.values), kind.meaning)
+        for name, kind in sorted(faults.KIND_TABLE.items())
+        if name in faults.MECHANISMS[faults.FUSE])
 
 
 def main():
