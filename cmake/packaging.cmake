@@ -1,10 +1,12 @@
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 #
-# What each build installs and CPack bundles: for the host a .tar.gz of the
-# program and its man page; for Windows and DOS a .zip of the program, the
-# README and the man page as plain text, with CR LF line ends and, for DOS,
-# names in 8.3 upper case, and for DOS also the FreeDOS package QUILLFEN.ZIP.
+# What each build installs and CPack bundles: for Linux a .tar.gz of the
+# program, its man page, README and licence (share/doc/quillfen/), and its
+# CMake package; for Windows and DOS a .zip of the program, the README, the
+# man page as plain text, the licence as LICENSE.TXT and the example
+# MKROM.BAT, with CR LF line ends and, for DOS, names in 8.3 upper case, and
+# for DOS also the FreeDOS package QUILLFEN.ZIP.
 # Packages are reproducible: every time in them is the source's date.
 
 # The source's date: SOURCE_DATE_EPOCH if set, else the commit's time.
@@ -19,35 +21,61 @@ else()
   endif()
 endif()
 
-# README and man page as DOS text files, named as each bundle wants them.
-function(quillfen_dos_texts readme manual)
+# README, man page, licence and the example batch file as DOS text files,
+# named as each bundle wants them.
+function(quillfen_dos_texts readme manual licence batch)
   set(text_script ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake)
-  add_custom_command(OUTPUT ${readme}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${readme}
-      -P ${text_script}
-    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${text_script})
   add_custom_command(OUTPUT ${manual}
     COMMAND ${CMAKE_COMMAND} -DMAN_PAGE=${PROJECT_SOURCE_DIR}/quillfen.1 -DOUTPUT=${manual}
       -P ${text_script}
     DEPENDS ${PROJECT_SOURCE_DIR}/quillfen.1 ${text_script})
-  add_custom_target(dos_texts ALL DEPENDS ${readme} ${manual})
-  install(FILES ${readme} ${manual} DESTINATION .)
+  set(texts ${manual})
+  foreach(pair IN ITEMS "README.md=${readme}" "LICENSE=${licence}"
+      "examples/option-rom/MKROM.BAT=${batch}")
+    string(REGEX REPLACE "=.*" "" input "${pair}")
+    string(REGEX REPLACE "^[^=]*=" "" output "${pair}")
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${input} -DOUTPUT=${output}
+        -P ${text_script}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${input} ${text_script})
+    list(APPEND texts ${output})
+  endforeach()
+  add_custom_target(dos_texts ALL DEPENDS ${texts})
+  install(FILES ${texts} DESTINATION .)
 endfunction()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   include(GNUInstallDirs)
-  install(TARGETS quillfen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS quillfen EXPORT QuillfenTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES quillfen.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The CMake package, for find_package(Quillfen): the program as the
+  # imported target Quillfen::quillfen, and quillfen_repair(). In share/,
+  # since nothing in it depends on the architecture: a 32-bit firmware
+  # build takes the 64-bit program (ARCH_INDEPENDENT), and the paths are
+  # relative to where the package lies, so an archive unpacks anywhere.
+  include(CMakePackageConfigHelpers)
+  set(package_config ${CMAKE_INSTALL_DATADIR}/cmake/Quillfen)
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuillfenConfigVersion.cmake
+    COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
+  install(EXPORT QuillfenTargets NAMESPACE Quillfen:: DESTINATION ${package_config})
+  file(RELATIVE_PATH package_to_program /${package_config} /${CMAKE_INSTALL_BINDIR}/quillfen)
+  configure_file(cmake/package_config/QuillfenConfig.cmake.in QuillfenConfig.cmake @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/QuillfenConfig.cmake
+    cmake/package_config/quillfen_repair.cmake ${PROJECT_BINARY_DIR}/QuillfenConfigVersion.cmake
+    DESTINATION ${package_config})
   set(CPACK_GENERATOR TGZ)
   set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   install(TARGETS quillfen RUNTIME DESTINATION .)
-  quillfen_dos_texts(${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/QUILLFEN.TXT)
+  quillfen_dos_texts(${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/QUILLFEN.TXT
+    ${PROJECT_BINARY_DIR}/LICENSE.TXT ${PROJECT_BINARY_DIR}/MKROM.BAT)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
 else()
   install(FILES $<TARGET_FILE:quillfen16> DESTINATION . RENAME QUILLF16.EXE)
-  quillfen_dos_texts(${PROJECT_BINARY_DIR}/README.TXT ${PROJECT_BINARY_DIR}/QUILLFEN.TXT)
+  quillfen_dos_texts(${PROJECT_BINARY_DIR}/README.TXT ${PROJECT_BINARY_DIR}/QUILLFEN.TXT
+    ${PROJECT_BINARY_DIR}/LICENSE.TXT ${PROJECT_BINARY_DIR}/MKROM.BAT)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME dos)
   # For the FreeDOS package that package_finish.cmake writes.

@@ -140,7 +140,10 @@ foreach(toolchain IN LISTS toolchains)
     --debian-package ${debian_package} LABELS cross)
 endforeach()
 
-quillfen_add_firmware(host posix "boot;make;cmake;debian-roms" ${posix})
+# The cmake check installs this tree (cmake --install) and builds the
+# example against the CMake package it installed.
+quillfen_add_firmware(host posix "boot;make;cmake;debian-roms" ${posix} --cmake ${CMAKE_COMMAND}
+  --build-tree ${PROJECT_BINARY_DIR})
 # What the README shows of the example's recipes is the example's own text.
 quillfen_python_test(host.readme_recipes checks.readme_recipes LABELS firmware)
 

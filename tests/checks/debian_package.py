@@ -28,7 +28,9 @@ package copies the source tree's files (git ls-files) to WORK, builds there
 with dpkg-buildpackage -us -uc -b (which runs the build's own tests), runs
 lintian --fail-on error,warning on the .changes and the .deb, installs the
 .deb with apt-get, runs quillfen from the PATH on an image whose checksum is
-wrong (status 1, then 0), finds its manual with man -w, removes it with
+wrong (status 1, then 0), builds the example option ROM with CMake (Ninja
+and Unix Makefiles) against the CMake package it installed and boots it in
+SeaBIOS, finds its manual with man -w, removes it with
 apt-get and checks that none of its files is left. It installs and removes
 a system package, so it runs as root (or with sudo -n); what another run of
 the tests on this machine does to the same package waits for it."""
@@ -41,6 +43,7 @@ import shutil
 import subprocess
 
 import runners
+from checks import firmware
 from harness import files, packaged
 from harness.processes import run_process, run_streamed
 from harness.report import Missing, parser, run_checks
@@ -181,6 +184,13 @@ def installed(report, deb, work):
     if done.returncode == 0:
         packaged.check_program(report, "/usr/bin/quillfen",
                                runners.for_program("posix", "/usr/bin/quillfen"), work)
+        # A firmware build's CMake finds the package's CMake package where
+        # it looks on its own, and the example built with it boots.
+        cmake = shutil.which("cmake", path=PATH)
+        if not cmake:
+            raise Missing("there is no cmake in %s (Debian: cmake)" % PATH)
+        firmware.check_example_with_package(report, cmake, work, "the Debian package's", None,
+                                            "/usr/share/cmake/Quillfen")
     manual = run(["man", "-w", "quillfen"], env=dict(os.environ, PATH=PATH),
                  stdout=subprocess.PIPE, text=True)
     report.check("man -w finds its manual among the package's files", manual.returncode == 0

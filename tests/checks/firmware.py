@@ -4,11 +4,15 @@
 """Real firmware judges the images: SeaBIOS, booted by QEMU, runs an option
 ROM only if its bytes sum to zero, and says so in its debug log.
 
-  python3 -m checks.firmware CHECK RUNNER-OPTIONS --work DIR
+  python3 -m checks.firmware CHECK RUNNER-OPTIONS --work DIR [--cmake CMAKE
+      --build-tree TREE]
   boot          the example ROM (examples/option-rom), before and after the
                 build repairs it
   make          the example's Makefile, quillfen as QUILLFEN
-  cmake         the example's CMake project (a POSIX build)
+  cmake         the example's CMake project (a POSIX build), with Ninja and
+                with Unix Makefiles, against the CMake package that cmake
+                --install of TREE puts in a prefix; and, where no package or
+                no program is found, configure's failure
   mkrom         the example's MKROM.BAT, from the build's shell (COMMAND.COM
                 under DOSBox, cmd under Wine)
   debian-roms   the option ROMs of Debian's seabios and ipxe-qemu packages,
@@ -19,8 +23,10 @@ Every recipe is also given an image that does not exist
 lines that these checks key on are BAD_CHECKSUM, the ROM's own line (OWN_LINE)
 and POST_DONE."""
 
+import collections
 import glob
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -121,7 +127,7 @@ def check_repaired_bytes(report, what, before, after):
                   (len(before), True, 0))
 
 
-def check_boot(report, runner, work):
+def check_boot(report, runner, options, work):
     """The four steps: SeaBIOS refuses the unrepaired ROM, the build repairs
     it (status 1, the last byte only), SeaBIOS runs it, and a second run of
     the build leaves it alone (status 0, not written)."""
@@ -162,18 +168,20 @@ def recipe_status(script):
 
 
 def run_build(command, cwd, env=None):
+    """(status, output) of a build command, which the log shows."""
     done = run_process(command, cwd, env=env, stderr=subprocess.STDOUT)
-    print("$ %s\n%s" % (" ".join(command), done.stdout.decode(errors="replace")))
-    return done.returncode
+    said = done.stdout.decode(errors="replace")
+    print("$ %s\n%s" % (" ".join(shlex.quote(word) for word in command), said))
+    return done.returncode, said
 
 
-def check_make(report, runner, work):
+def check_make(report, runner, options, work):
     """make with QUILLFEN set to the build: hello.rom is the repaired image
     and SeaBIOS runs it; with an image that does not exist, make fails and
     no hello.rom is left."""
     before = unrepaired_rom(work)
     source = copy_example(work, "make")
-    status = run_build(["make", "QUILLFEN=" + quillfen_command(runner)], source, runner.env)
+    status, _ = run_build(["make", "QUILLFEN=" + quillfen_command(runner)], source, runner.env)
     rom = os.path.join(source, "hello.rom")
     report.expect("make's status, and hello.rom", (status, os.path.exists(rom)), (0, True))
     if os.path.exists(rom):
@@ -182,45 +190,144 @@ def check_make(report, runner, work):
         expect_seabios(report, "the hello.rom that make built", rom, work)
     failing = copy_example(work, "make-missing")
     script = missing_image_program(runner, work)
-    status = run_build(["make", "QUILLFEN=" + script], failing, runner.env)
+    status, _ = run_build(["make", "QUILLFEN=" + script], failing, runner.env)
     report.expect("with an image that does not exist: make fails, quillfen's status 3, "
                   "no hello.rom", (status != 0, recipe_status(script),
                                    os.path.exists(os.path.join(failing, "hello.rom"))),
                   (True, 3, False))
 
 
-def cmake_build(work, name, program):
-    """The example built by CMake with QUILLFEN as the program; make's status
-    and the hello.rom it left, or None."""
+# The generators a CMake user builds the example with; the Debian package
+# whose program each needs.
+GENERATORS = {"Ninja": ("ninja", "ninja-build"), "Unix Makefiles": ("make", "make")}
+# What the example's CMakeLists.txt says where quillfen's package is not found.
+NOT_INSTALLED = "install the package quillfen"
+# The file of the CMake package that find_package reads.
+PACKAGE_CONFIG = os.path.join("share", "cmake", "Quillfen", "QuillfenConfig.cmake")
+
+
+# What a CMake build of the example gave: configure's status, the package
+# it found (its Quillfen_DIR), the build's status (None where configure
+# failed), what both said, and the hello.rom it left (None for none) with its path.
+CMakeBuild = collections.namedtuple("CMakeBuild", "configured found built said rom path")
+
+
+def cmake_example(cmake, work, name, generator, prefix=None, configure=()):
+    """The example configured and built by CMake with GENERATOR in a folder
+    of that NAME (which has blanks, as a user's may), quillfen's package
+    looked for where CMake looks, and first under PREFIX."""
     source = copy_example(work, name)
-    tree = os.path.join(source, "build")
-    status = run_build(["cmake", "-S", source, "-B", tree, "-DQUILLFEN=" + program], source)
-    status = status or run_build(["cmake", "--build", tree], source)
+    tree = os.path.join(source, "build tree")
+    command = [cmake, "-S", source, "-B", tree, "-G", generator] + list(configure)
+    if prefix:
+        command.append("-DCMAKE_PREFIX_PATH=" + prefix)
+    configured, said = run_build(command, source)
+    found = built = None
+    if configured == 0:
+        cache = files.read(os.path.join(tree, "CMakeCache.txt")).decode()
+        found = (re.findall(r"^Quillfen_DIR:PATH=(.*)$", cache, re.M) + [None])[0]
+        built, more = run_build([cmake, "--build", tree], source)
+        said += more
     rom = os.path.join(tree, "hello.rom")
-    return status, files.read(rom) if os.path.exists(rom) else None, rom
+    return CMakeBuild(configured, found, built, said,
+                      files.read(rom) if os.path.exists(rom) else None, rom)
 
 
-def check_cmake(report, runner, work):
-    """The example as a CMake project, QUILLFEN the build: the post-build
-    step leaves the image as linked (seen with `true` as QUILLFEN) repaired,
-    and SeaBIOS runs it; with an image that does not exist the build fails
-    and no hello.rom is left."""
-    status, before, _ = cmake_build(work, "cmake-unrepaired", shutil.which("true"))
-    report.expect("built with true as QUILLFEN: status, an image", (status, before is None),
-                  (0, False))
-    status, after, rom = cmake_build(work, "cmake", quillfen_command(runner))
-    report.expect("cmake --build: status, an image", (status, after is None), (0, False))
-    if before and after:
-        check_repaired_bytes(report, "the hello.rom that CMake built", before, after)
-        report.expect("its signature", after[:2], b"\x55\xaa")
-        expect_seabios(report, "the hello.rom that CMake built", rom, work)
+def check_example_with_package(report, cmake, work, what, prefix, package):
+    """The example built with each generator against quillfen's CMake
+    package in PACKAGE (its folder), which CMake finds (first under PREFIX,
+    where given): quillfen runs after the link and says it repaired the
+    image, and SeaBIOS runs the image."""
+    for generator, (program, debian) in sorted(GENERATORS.items()):
+        need_program(program, debian)
+        name = "%s %s" % (what, generator)
+        done = cmake_example(cmake, work, name, generator, prefix)
+        report.expect("%s: configure's status, the package it found, the build's status"
+                      % name, (done.configured, done.found, done.built), (0, package, 0))
+        report.check("%s: the build's output has quillfen's line" % name,
+                     cases.WRONG in done.said, done.said[-500:], cases.WRONG)
+        if done.rom:
+            report.expect("%s: hello.rom's signature and sum" % name,
+                          (done.rom[:2], sum(done.rom) % 256), (b"\x55\xaa", 0))
+            expect_seabios(report, "the hello.rom of " + name, done.path, work)
+
+
+def stand_in_prefix(installed, work, name, script):
+    """A copy of the install prefix whose bin/quillfen is the sh SCRIPT."""
+    prefix = os.path.join(work, name)
+    shutil.copytree(installed, prefix, symlinks=True)
+    program = os.path.join(prefix, "bin", "quillfen")
+    with open(program, "w") as out:
+        out.write("#!/bin/sh\n" + script)
+    os.chmod(program, 0o755)
+    return prefix
+
+
+def check_cmake(report, runner, options, work):
+    """The example as a CMake project, against the package that cmake
+    --install of the build tree puts in a prefix (its path with blanks), with
+    each generator: the post-build step leaves the image as linked (seen with
+    a quillfen that does nothing) repaired, and SeaBIOS runs it; with a
+    quillfen that is given an image that does not exist the build fails and
+    no hello.rom is left; and where no package can be found, configure fails
+    naming the package to install."""
+    prefix = os.path.join(work, "quillfen prefix")
+    done = run_process([options.cmake, "--install", options.build_tree, "--prefix", prefix],
+                       stderr=subprocess.STDOUT)
+    print(done.stdout.decode(errors="replace"))
+    report.expect("cmake --install of the build tree: its status, its program",
+                  (done.returncode, files.read(os.path.join(prefix, "bin", "quillfen"))),
+                  (0, files.read(runner.program)))
+    package = os.path.dirname(os.path.join(prefix, PACKAGE_CONFIG))
+    unchanging = stand_in_prefix(prefix, work, "unchanging prefix", "exit 0\n")
     script = missing_image_program(runner, work)
-    status, left, _ = cmake_build(work, "cmake-missing", script)
-    report.expect("with an image that does not exist: the build fails, quillfen's status 3, "
-                  "no hello.rom", (status != 0, recipe_status(script), left), (True, 3, None))
+    failing = stand_in_prefix(prefix, work, "failing prefix", "exec %s\n" % shlex.quote(script))
+    for generator, (program, debian) in sorted(GENERATORS.items()):
+        need_program(program, debian)
+        linked = cmake_example(options.cmake, work, "unrepaired " + generator, generator,
+                               unchanging)
+        repaired = cmake_example(options.cmake, work, "cmake " + generator, generator, prefix)
+        report.expect("%s: configure's status, the package it found, the build's status"
+                      % generator, (repaired.configured, repaired.found, repaired.built),
+                      (0, package, 0))
+        report.check("%s: the build's output has quillfen's line" % generator,
+                     cases.WRONG in repaired.said, repaired.said[-500:], cases.WRONG)
+        before, after, rom = linked.rom, repaired.rom, repaired.path
+        report.expect("%s: an image as linked, and one repaired" % generator,
+                      (before is None, after is None), (False, False))
+        if before and after:
+            check_repaired_bytes(report, "the hello.rom of " + generator, before, after)
+            report.expect("its signature", after[:2], b"\x55\xaa")
+            expect_seabios(report, "the hello.rom of " + generator, rom, work)
+        left = cmake_example(options.cmake, work, "missing " + generator, generator, failing)
+        report.expect("%s, with an image that does not exist: configure's status, the build "
+                      "fails, quillfen's status 3, no hello.rom" % generator,
+                      (left.configured, left.built != 0, recipe_status(script), left.rom),
+                      (0, True, 3, None))
+    # No package where CMake looks: every search is re-rooted in an empty
+    # folder, as a toolchain's sysroot would be, so that a quillfen that
+    # this machine has installed is not found either.
+    empty = tempfile.mkdtemp(prefix="no-package-", dir=work)
+    none = cmake_example(options.cmake, work, "not installed", "Unix Makefiles", prefix,
+                         ["-DCMAKE_FIND_ROOT_PATH=" + empty,
+                          "-DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY"])
+    # The package left where it was and the program gone from beside it, as
+    # a half-removed archive leaves them: the package is not found either.
+    gone = os.path.join(work, "prefix without its program")
+    shutil.copytree(prefix, gone, symlinks=True)
+    os.remove(os.path.join(gone, "bin", "quillfen"))
+    without = cmake_example(options.cmake, work, "program gone", "Unix Makefiles", gone)
+    for what, done, words in (
+            ("with no package to be found", none, [NOT_INSTALLED]),
+            ("with the package but not its program", without,
+             ["the program quillfen is not where its CMake package", NOT_INSTALLED])):
+        said = " ".join(done.said.split())
+        report.check("%s: configure fails, naming the package to install" % what,
+                     done.configured != 0 and all(word in said for word in words),
+                     (done.configured, done.said[-900:]), "a status not 0, and %s" % words)
 
 
-def check_mkrom(report, runner, work):
+def check_mkrom(report, runner, options, work):
     """MKROM.BAT repairs an image built beforehand and leaves quillfen's
     status to its caller: 1, then 3 for an image that does not exist, which
     it reports as a failure. It runs from the build's shell as another
@@ -244,9 +351,55 @@ def check_mkrom(report, runner, work):
     report.expect("the image MKROM repaired", files.read(rom), cases.repaired(before))
     report.expect("nothing created", os.listdir(directory), ["HELLO.ROM"])
     expect_seabios(report, "the image MKROM repaired", rom, work)
+    if options.runner == "wine":
+        check_mkrom_quoted(report, runner, work, before)
 
 
-def check_debian_roms(report, runner, work):
+# MKROM under Windows' cmd with a path that has a blank, quoted: what the
+# image is before the run, and the status that the run's caller sees, by
+# %ERRORLEVEL% and by IF ERRORLEVEL.
+QUOTED_RUNS = [("my rom.bin", "unrepaired", 1), ("my rom.bin", "correct", 0),
+               ("no rom.bin", "missing", 3)]
+
+
+def check_mkrom_quoted(report, runner, work, before):
+    """Under cmd, MKROM "my rom.bin" repairs the image (status 1), then
+    leaves it alone (status 0), and MKROM "no rom.bin" fails (status 3):
+    the caller's IF ERRORLEVEL 1 and IF ERRORLEVEL 2 after each see the
+    status as %ERRORLEVEL% does."""
+    directory = tempfile.mkdtemp(prefix="mkrom-quoted-", dir=work)
+    image = os.path.join(directory, "my rom.bin")
+    files.write(image, before, old=False)
+    lines = [runner.set_line("QUILLFEN", runner.shell_program())]
+    for number, (name, _, _) in enumerate(QUOTED_RUNS):
+        # cmd /c takes off the first quote and the last, so the whole line
+        # is quoted once more, as a user of cmd quotes it.
+        lines.append('cmd /c "%s "%s""' % (runner.out("MKROM.BAT"), name))
+        lines += ["IF ERRORLEVEL %d echo seen > %s"
+                  % (level, runner.out("IF%d-%d.ST" % (number, level))) for level in (2, 1)]
+        lines += runner.status_lines("Q%d.ST" % number)
+    said, found = runner.screen(directory, lines, [os.path.join(EXAMPLE, "MKROM.BAT")])
+    for line in said:
+        if line:
+            print("said: %r" % line)
+    for number, (name, what, status) in enumerate(QUOTED_RUNS):
+        seen = [level for level in (1, 2) if "IF%d-%d.ST" % (number, level) in found]
+        report.expect("MKROM \"%s\", the image %s: its status, and the levels that IF "
+                      "ERRORLEVEL after it sees" % (name, what),
+                      (runner.read_status(found, "Q%d.ST" % number), seen),
+                      (status, [level for level in (1, 2) if status >= level]))
+    # Wine's cmd says this of a line it cannot parse, and goes on where
+    # Windows' cmd stops.
+    report.expect("lines of cmd's \"Syntax error\"", [line for line in said
+                                                        if "Syntax error" in line], [])
+    for words in ('"my rom.bin" is ready', 'quillfen could not make "no rom.bin" correct'):
+        report.check("MKROM said %s" % words, words in said, said, words)
+    report.expect("\"my rom.bin\", after MKROM", files.read(image), cases.repaired(before))
+    report.expect("nothing created", os.listdir(directory), ["my rom.bin"])
+    expect_seabios(report, "the image MKROM repaired", image, work)
+
+
+def check_debian_roms(report, runner, options, work):
     """Images nobody here wrote, made by Debian's builds of SeaVGABIOS and
     iPXE, all of which SeaBIOS runs: each is already correct, status 0, its
     bytes and time unchanged. All of them, on every build: how many there
@@ -277,8 +430,11 @@ CHECKS = {"boot": check_boot, "make": check_make, "cmake": check_cmake, "mkrom":
 def main():
     options = runner_parser(__doc__)
     options.add_argument("check", choices=sorted(CHECKS))
+    options.add_argument("--cmake", default="cmake", help="the cmake that builds the example")
+    options.add_argument("--build-tree", help="the build tree whose package the cmake check "
+                         "installs")
     options = options.parse_args()
-    run_checks(CHECKS[options.check], runners.make(options), work=options.work,
+    run_checks(CHECKS[options.check], runners.make(options), options, work=options.work,
                prefix="firmware-%s-" % options.check)
 
 
