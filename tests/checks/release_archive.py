@@ -3,10 +3,12 @@
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 """A build's release archive, made by `cmake --build --preset NAME --target
 package` (as scripts/test does), holds exactly its files: for the host
-bin/quillfen and share/man/man1/quillfen.1; for Windows quillfen.exe,
-README.txt and QUILLFEN.TXT; for DOS QUILLF16.EXE, README.TXT and
-QUILLFEN.TXT, every name 8.3 and upper case. Text files for Windows and DOS
-end every line in CR LF. Its program is the one built, and, unpacked, runs
+bin/quillfen, share/man/man1/quillfen.1, README.md and LICENSE in
+share/doc/quillfen/ and the CMake package in share/cmake/Quillfen/; for
+Windows quillfen.exe, README.txt, QUILLFEN.TXT, LICENSE.TXT and MKROM.BAT;
+for DOS QUILLF16.EXE, README.TXT, QUILLFEN.TXT, LICENSE.TXT and MKROM.BAT,
+every name 8.3 and upper case. Its licence is the source's LICENSE. Text
+files and batch files for Windows and DOS end every line in CR LF. Its program is the one built, and, unpacked, runs
 from where the archive puts it.
 
   python3 -m checks.release_archive --build host|windows|dos --packages DIR
@@ -24,11 +26,20 @@ from harness import files, packaged
 from harness.dos_text import crlf_only, eight_three
 from harness.report import run_checks, runner_parser
 
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+PACKAGE_CONFIG = "share/cmake/Quillfen/"
 CONTENTS = {
-    "host": ("tar.gz", {"bin/quillfen", "share/man/man1/quillfen.1"}),
-    "windows": ("zip", {"quillfen.exe", "README.txt", "QUILLFEN.TXT"}),
-    "dos": ("zip", {"QUILLF16.EXE", "README.TXT", "QUILLFEN.TXT"}),
+    "host": ("tar.gz", {"bin/quillfen", "share/man/man1/quillfen.1",
+                        "share/doc/quillfen/README.md", "share/doc/quillfen/LICENSE"}
+             | {PACKAGE_CONFIG + name for name in (
+                 "QuillfenConfig.cmake", "QuillfenConfigVersion.cmake", "QuillfenTargets.cmake",
+                 "QuillfenTargets-release.cmake", "quillfen_repair.cmake")}),
+    "windows": ("zip", {"quillfen.exe", "README.txt", "QUILLFEN.TXT", "LICENSE.TXT",
+                        "MKROM.BAT"}),
+    "dos": ("zip", {"QUILLF16.EXE", "README.TXT", "QUILLFEN.TXT", "LICENSE.TXT", "MKROM.BAT"}),
 }
+# Where each archive holds the licence, which MIT asks to go with every copy.
+LICENCE = {"host": "share/doc/quillfen/LICENSE", "windows": "LICENSE.TXT", "dos": "LICENSE.TXT"}
 
 
 def release_archive(report, options, directory):
@@ -50,8 +61,12 @@ def release_archive(report, options, directory):
     if options.build == "dos":
         report.expect("names not 8.3 upper case", sorted(n for n in names if not eight_three(n)),
                       [])
+    licence = os.path.join(unpack, LICENCE[options.build])
+    report.expect("%s: the licence's text, its line ends aside" % LICENCE[options.build],
+                  files.read(licence).replace(b"\r\n", b"\n") if os.path.exists(licence)
+                  else None, files.read(os.path.join(ROOT, "LICENSE")))
     if options.build != "host":
-        for name in sorted(n for n in names if n.upper().endswith(".TXT")):
+        for name in sorted(n for n in names if n.upper().endswith((".TXT", ".BAT"))):
             text = files.read(os.path.join(unpack, name))
             report.expect("%s: more than 10 lines, every one ending in CR LF" % name,
                           (text.count(b"\n") > 10, crlf_only(text)), (True, True))
