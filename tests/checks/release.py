@@ -15,7 +15,8 @@ checked out in TREE (what is not committed there is not in it):
       names exactly the files of the signed folder.
   python3 -m checks.release checks --source TREE --work DIR
       scripts/release --check stops, naming what disagrees, where NEWS.md has
-      no entry for project()'s version, where debian/changelog's upstream
+      no entry for project()'s version, where quillfen.1's date is not that
+      entry's, where debian/changelog's upstream
       version is another (an epoch is no disagreement), and where a change is
       not committed; and passes the commit as it is.
 
@@ -189,6 +190,13 @@ def news_entry_for_another(tree):
                 old=False)
 
 
+def man_page_dated(tree, date):
+    path = os.path.join(tree, "quillfen.1")
+    text = files.read(path).decode()
+    files.write(path, re.sub(r"^\.TH QUILLFEN 1 \S+", ".TH QUILLFEN 1 " + date, text,
+                             flags=re.M).encode(), old=False)
+
+
 def readme_changed(tree):
     path = os.path.join(tree, "README.md")
     files.write(path, files.read(path) + b"\nA line not committed.\n", old=False)
@@ -207,6 +215,8 @@ CASES = [
     ("debian/changelog of version 1:%s-3, with an epoch" % VERSION,
      lambda tree: changelog_version(tree, "1:%s-3" % VERSION), True, 0,
      ["can be released", "1:%s-3 agrees" % VERSION]),
+    ("quillfen.1 dated 2026-12-22", lambda tree: man_page_dated(tree, "2026-12-22"), True, 1,
+     ["quillfen.1 is dated 2026-12-22", "NEWS.md dates %s" % VERSION]),
     ("README.md changed and not committed", readme_changed, False, 1,
      ["not committed", "README.md"]),
 ]
