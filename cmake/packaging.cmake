@@ -15,9 +15,28 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
 else()
   execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  # Else, in a tree that is not in git (an unpacked source tarball), the
+  # release's own date: NEWS.md's for this version, at 00:00 UTC.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/NEWS.md news_entry REGEX "^## ${PROJECT_VERSION} \\(")
+  if(NOT source_date_epoch AND news_entry MATCHES "\\(([0-9]+)-0*([0-9]+)-0*([0-9]+)\\)")
+    # Days from 1970-01-01 to that date in the proleptic Gregorian calendar.
+    set(year ${CMAKE_MATCH_1})
+    set(month ${CMAKE_MATCH_2})
+    set(day ${CMAKE_MATCH_3})
+    if(month LESS_EQUAL 2)
+      math(EXPR year "${year} - 1")
+    endif()
+    math(EXPR era "${year} / 400")
+    math(EXPR year_of_era "${year} - ${era} * 400")
+    math(EXPR day_of_year "(153 * ((${month} + 9) % 12) + 2) / 5 + ${day} - 1")
+    math(EXPR day_of_era
+      "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+    math(EXPR source_date_epoch "(${era} * 146097 + ${day_of_era} - 719468) * 86400")
+  endif()
   if(NOT source_date_epoch)
-    message(FATAL_ERROR "Set SOURCE_DATE_EPOCH: the source is not in git, and the packages "
-      "need a date that does not change from build to build")
+    message(FATAL_ERROR "Set SOURCE_DATE_EPOCH: the source is not in git, NEWS.md has no "
+      "dated entry for ${PROJECT_VERSION}, and the packages need a date that does not change "
+      "from build to build")
   endif()
 endif()
 
