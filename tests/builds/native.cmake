@@ -144,7 +144,9 @@ endforeach()
 # example against the CMake package it installed.
 quillfen_add_firmware(host posix "boot;make;cmake;debian-roms" ${posix} --cmake ${CMAKE_COMMAND}
   --build-tree ${PROJECT_BINARY_DIR})
-# What the README shows of the example's recipes is the example's own text.
-quillfen_python_test(host.readme_recipes checks.readme_recipes LABELS firmware)
+# What the README shows of the example's recipes is the example's own text,
+# and its shell idioms do what it says with this build's program.
+quillfen_python_test(host.readme_recipes checks.readme_recipes --program $<TARGET_FILE:quillfen>
+  --work ${work} LABELS firmware)
 
 include(builds/proof.cmake)
