@@ -8,8 +8,9 @@ share/doc/quillfen/ and the CMake package in share/cmake/Quillfen/; for
 Windows quillfen.exe, README.txt, QUILLFEN.TXT, LICENSE.TXT and MKROM.BAT;
 for DOS QUILLF16.EXE, README.TXT, QUILLFEN.TXT, LICENSE.TXT and MKROM.BAT,
 every name 8.3 and upper case. Its licence is the source's LICENSE. Text
-files and batch files for Windows and DOS end every line in CR LF. Its program is the one built, and, unpacked, runs
-from where the archive puts it.
+files and batch files for Windows and DOS end every line in CR LF. Its
+program is the one built, and, unpacked, runs from where the archive puts
+it.
 
   python3 -m checks.release_archive --build host|windows|dos --packages DIR
       --unpacked PATH RUNNER-OPTIONS --work DIR
