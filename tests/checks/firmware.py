@@ -366,7 +366,8 @@ def check_mkrom_quoted(report, runner, work, before):
     """Under cmd, MKROM "my rom.bin" repairs the image (status 1), then
     leaves it alone (status 0), and MKROM "no rom.bin" fails (status 3):
     the caller's IF ERRORLEVEL 1 and IF ERRORLEVEL 2 after each see the
-    status as %ERRORLEVEL% does."""
+    status as %ERRORLEVEL% does; and a CALL of it leaves no QUILLFEN in the
+    caller's environment."""
     directory = tempfile.mkdtemp(prefix="mkrom-quoted-", dir=work)
     image = os.path.join(directory, "my rom.bin")
     files.write(image, before, old=False)
@@ -378,10 +379,16 @@ def check_mkrom_quoted(report, runner, work, before):
         lines += ["IF ERRORLEVEL %d echo seen > %s"
                   % (level, runner.out("IF%d-%d.ST" % (number, level))) for level in (2, 1)]
         lines += runner.status_lines("Q%d.ST" % number)
+    # Called in the caller's own cmd, with no QUILLFEN of the caller's: MKROM
+    # sets its own, and the caller still has none afterwards.
+    lines += ["SET QUILLFEN=", "CALL %s \"no rom.bin\"" % runner.out("MKROM.BAT"),
+              "IF DEFINED QUILLFEN echo %%QUILLFEN%%> %s" % runner.out("LEAKED.ST")]
     said, found = runner.screen(directory, lines, [os.path.join(EXAMPLE, "MKROM.BAT")])
     for line in said:
         if line:
             print("said: %r" % line)
+    report.expect("the QUILLFEN that MKROM, called, left in its caller's environment",
+                  found.get("LEAKED.ST"), None)
     for number, (name, what, status) in enumerate(QUOTED_RUNS):
         seen = [level for level in (1, 2) if "IF%d-%d.ST" % (number, level) in found]
         report.expect("MKROM \"%s\", the image %s: its status, and the levels that IF "
