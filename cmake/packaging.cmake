@@ -17,7 +17,10 @@ else()
     OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   # Else, in a tree that is not in git (an unpacked source tarball), the
   # release's own date: NEWS.md's for this version, at 00:00 UTC.
-  file(STRINGS ${PROJECT_SOURCE_DIR}/NEWS.md news_entry REGEX "^## ${PROJECT_VERSION} \\(")
+  set(news_entry "")
+  if(NOT source_date_epoch AND EXISTS ${PROJECT_SOURCE_DIR}/NEWS.md)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/NEWS.md news_entry REGEX "^## ${PROJECT_VERSION} \\(")
+  endif()
   if(NOT source_date_epoch AND news_entry MATCHES "\\(([0-9]+)-0*([0-9]+)-0*([0-9]+)\\)")
     # Days from 1970-01-01 to that date in the proleptic Gregorian calendar.
     set(year ${CMAKE_MATCH_1})
