@@ -204,11 +204,23 @@ static bool is_image(const struct stat &file)
     return S_ISREG(file.st_mode) && (file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
+// Whether the file is refused. Standard output is asked first, since the
+// banner and the line would go into a file that is refused for any reason.
+static bool refused(const struct stat &file)
+{
+    struct stat output;
+    if (fstat(1, &output) == 0 && output.st_dev == file.st_dev && output.st_ino == file.st_ino) {
+        close(1);
+        return true;
+    }
+    return !is_image(file);
+}
+
 static int open_image(const char *path)
 {
     signal(SIGPIPE, SIG_IGN);
-    struct stat image, output;
-    if (stat(path, &image) == 0 && !is_image(image))
+    struct stat image;
+    if (stat(path, &image) == 0 && refused(image))
         return -1;
     int descriptor = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (descriptor >= 0 && descriptor <= 2) {
@@ -216,12 +228,8 @@ static int open_image(const char *path)
         close(descriptor);
         descriptor = moved;
     }
-    if (descriptor == -1 || fstat(descriptor, &image) != 0 || !is_image(image))
+    if (descriptor == -1 || fstat(descriptor, &image) != 0 || refused(image))
         return -1;
-    if (fstat(1, &output) == 0 && output.st_dev == image.st_dev && output.st_ino == image.st_ino) {
-        close(1);
-        return -1;
-    }
     return descriptor;
 }
 static file_position query_position(int image, int origin) { return lseek(image, 0, origin); }

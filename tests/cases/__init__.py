@@ -75,8 +75,17 @@ CASES = [
          read_only_mode=(IMG,)),
     Case("mode_read_only_correct", {IMG: b"\x01\xff"}, [Run([IMG], 3, [NO_OPEN])],
          read_only_mode=(IMG,)),
-    Case("another_users_file", {IMG: THREE}, [Run([IMG], 1, [WRONG])], {IMG: THREE_REPAIRED},
-         owned_by_another=(IMG,)),
+    Case("mode_read_only_short_names", {IMG: THREE}, [Run([IMG], 3, [NO_OPEN])],
+         read_only_mode=(IMG,), long_names=False),
+]
+# Another user's file that its owner may not write but its group or others
+# may is no read-only file either.
+CASES += [
+    Case("another_users_file" + suffix, {IMG: THREE}, [Run([IMG], 1, [WRONG])],
+         {IMG: THREE_REPAIRED}, owned_by_another=(IMG,), another_users_mode=mode)
+    for suffix, mode in [("", 0o644), ("_group_writable", 0o464), ("_others_writable", 0o446)]
+]
+CASES += [
     one_run("empty_file", {IMG: b""}, [IMG], 4, [EMPTY]),
     one_run("one_zero_byte", {IMG: b"\x00"}, [IMG], 0, [ALREADY]),
     one_run("one_byte", {IMG: b"\x5c"}, [IMG], 1, [WRONG], {IMG: b"\x00"}),
@@ -146,6 +155,10 @@ CASES += [
     one_run("stdout_image_" + sum_name, {IMG: image}, [IMG], 3, [], streams="stdout-image")
     for sum_name, image in [("wrong", THREE), ("right", THREE_REPAIRED)]
 ]
+# The same, where the image is refused for another reason too: still nothing
+# reaches it.
+CASES += [Case("stdout_image_read_only", {IMG: THREE}, [Run([IMG], 3, [], streams="stdout-image")],
+               read_only_mode=(IMG,))]
 # Standard input redirected from the image, and the image named as it
 # (quillfen /dev/stdin < IMAGE): a file on a disk, repaired as any other.
 CASES += [one_run("stdin_image", {IMG: THREE}, ["/dev/stdin"], 1, [WRONG], {IMG: THREE_REPAIRED},

@@ -108,13 +108,13 @@ def fault_values(kind, given):
         if value is not None and name not in takes:
             raise ValueError("%s: %s takes no %s (it takes %s)" % (
                 shown, kind, name, ", ".join(takes) or "no value"))
-    for name, spec in takes.items():
+    for name, wanted in takes.items():
         value = given.get(name)
         if value is None:
-            if spec.default == REQUIRED:
-                raise ValueError("%s: %s needs %s, %s" % (shown, kind, name, spec.meaning))
-            value = spec.default
-        wrong = spec.check(value)
+            if wanted.default == REQUIRED:
+                raise ValueError("%s: %s needs %s, %s" % (shown, kind, name, wanted.meaning))
+            value = wanted.default
+        wrong = wanted.check(value)
         if wrong:
             raise ValueError("%s: %s's %s %s" % (shown, kind, name, wrong))
         values[name] = value
@@ -139,7 +139,7 @@ def parse_arguments(words):
     if len(rest) != len(takes):
         raise ValueError("%s takes %d value(s) (%s), not %d" % (
             kind, len(takes), " ".join(name for name, _ in takes), len(rest)))
-    values = {name: spec.parse(text) for (name, spec), text in zip(takes, rest)}
+    values = {name: wanted.parse(text) for (name, wanted), text in zip(takes, rest)}
     fault_values(kind, values)
     return kind, values
 

@@ -79,11 +79,13 @@ def make_writable(path):
 ANOTHER_USER = 65534  # nobody, on every Debian machine
 
 
-def give_to_another(path):
-    """Where root runs the case, the file becomes another user's (mode
-    0644): only root's privilege lets it be written. Elsewhere it stays
-    the user's own, writable as well."""
-    os.chmod(path, 0o644)
+def give_to_another(path, mode):
+    """Where root runs the case, the file becomes another user's, of the
+    mode (0644, say): only root's privilege lets it be written. Elsewhere
+    it stays the user's own, of mode 0644, writable as well."""
     if os.geteuid() == 0:
         os.chown(path, ANOTHER_USER, ANOTHER_USER)
+        os.chmod(path, mode)
+    else:
+        os.chmod(path, 0o644)
 

@@ -153,6 +153,7 @@ class Case:
     readonly: tuple = ()      # names made truly unwritable, even for root
     read_only_mode: tuple = ()  # names whose mode alone lets nobody write them (0444)
     owned_by_another: tuple = ()  # names given to another user where root runs the case
+    another_users_mode: int = 0o644  # their mode then
                                   # (mode 0644): only root's privilege lets it write them
     processor: str = None     # one of PROCESSORS: older than the 80386
     long_names: bool = None   # True or False: the DOS must offer long names, or not

@@ -111,7 +111,7 @@ def run_case(case, runner, mechanism, work):
         for name in case.read_only_mode:
             os.chmod(os.path.join(directory, name), 0o444)
         for name in case.owned_by_another:
-            files.give_to_another(os.path.join(directory, name))
+            files.give_to_another(os.path.join(directory, name), case.another_users_mode)
         try:
             for number, run in enumerate(case.runs, 1):
                 before = files.snapshot(directory)

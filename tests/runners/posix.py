@@ -10,6 +10,7 @@ import os
 import pty
 import shlex
 import shutil
+import stat
 import subprocess
 import threading
 
@@ -117,8 +118,9 @@ class PosixRunner(Runner):
             os.close(reader)
             stdout = broken
         elif run.streams == "stdout-image":
-            # quillfen IMAGE >> IMAGE
-            stdout = open(os.path.join(directory, run.args[0]), "ab")
+            # quillfen IMAGE >> IMAGE, from a shell that could open it so
+            # (as root's can, whatever the mode)
+            stdout = open_to_append(os.path.join(directory, run.args[0]))
         elif run.streams == "stdin-image":
             # quillfen /dev/stdin < IMAGE, the case's one file
             [image] = os.listdir(directory)
@@ -230,6 +232,15 @@ def made(kind, directory):
         raise ValueError("the posix runner makes no %s" % kind)
 
 
+def open_to_append(path):
+    mode = os.stat(path).st_mode
+    os.chmod(path, mode | stat.S_IWUSR)
+    try:
+        return open(path, "ab")
+    finally:
+        os.chmod(path, mode)
+
+
 class FifoWriter:
     """A thread that opens a FIFO to write HELD into it, and waits in that
     open until a reader comes."""
@@ -253,7 +264,9 @@ class FifoWriter:
 
     def waiting(self):
         with open("/proc/self/task/%d/wchan" % self.thread.native_id) as wchan:
-            return wchan.read() == "wait_for_partner"  # the kernel's FIFO open
+            # The kernel's FIFO open, by the name it has had since Linux 2.6
+            # and, where that one is inlined, its caller's.
+            return wchan.read() in ("wait_for_partner", "fifo_open")
 
     def still_held(self):
         """HELD, where the writer still waits and gives it to the runner's
