@@ -12,15 +12,39 @@
 // (in_order), whether the position queries answered, the seeks and the
 // writes.
 
+/*@ // How a run ends, from what the calls answered: the reads refused (one
+    // failed, or, where both queries answered, they ended before the image
+    // did); and the repair done (the pointer's query answered, the one seek
+    // went to N-1, and the one write said it wrote its byte).
+    predicate refused = read_end == -1 ||
+                        (pointer_told && length_told && bytes_read != image_length);
+    predicate repair_done = pointer_told && seeks == 1 && sought == bytes_read - 1 &&
+                            writes == 1 && written_count == 1;
+*/
+
 /*@ requires just_opened;
+    requires 0 <= lines <= 2;
     assigns block[0 .. sizeof(block) - 1], pointer, bytes_read, read_sum, last_read, in_order,
-            pointer_told, length_told, seeks, writes, written_at, written_size, written_count,
-            written_byte;
-    behavior at_most_once:
+            read_end, queries, pointer_told, length_told, seeks, sought, writes, written_at,
+            written_size, written_count, written_byte, lines, said[lines .. lines + 1];
+    behavior when_each:
+      ensures \result == 0 || \result == 1 || \result == 4 || \result == 5 || \result == 6;
+      ensures \result == 5 <==> refused;
+      ensures \result == 4 <==> !refused && bytes_read == 0;
+      ensures \result == 0 <==> !refused && bytes_read > 0 && read_sum == 0;
+      ensures \result == 1 <==> !refused && bytes_read > 0 && read_sum != 0 && repair_done;
+      ensures \result == 6 <==> !refused && bytes_read > 0 && read_sum != 0 && !repair_done;
+    behavior repaired_when_it_can:
+      ensures !refused && bytes_read > 0 && read_sum != 0 && pointer_told && seek_works &&
+              write_works ==> \result == 1;
+    behavior calls:
+      ensures queries == 2 && read_end != 0;
       ensures seeks <= 1 && writes <= 1;
     behavior written:
       ensures writes == 1 ==> (\result == 1 || \result == 6) && read_sum != 0 &&
                               written_size == 1 && written_at == bytes_read - 1;
+    behavior unchanged:
+      ensures \result != 1 ==> writes == 0 || written_count != 1;
     behavior repaired:
       ensures \result == 1 ==> writes == 1 && written_count == 1 &&
                                (read_sum - last_read + written_byte) % 256 == 0;
@@ -30,10 +54,15 @@
       ensures \result == 0 ==> read_sum == 0;
       ensures \result == 0 && in_order && bytes_read == image_length ==>
               image_sum(image_length) == 0;
-    behavior empty:
-      ensures \result == 4 <==> bytes_read == 0 && \result != 5;
     behavior read_to_the_end:
       ensures \result != 5 && pointer_told && length_told ==> bytes_read == image_length;
+    behavior lines:
+      ensures \result == 5 ==> lines == \old(lines) + 1 && said[\old(lines)] == cannot_read;
+      ensures \result == 4 ==> lines == \old(lines) + 1 && said[\old(lines)] == empty_file;
+      ensures \result == 0 ==> lines == \old(lines) + 1 && said[\old(lines)] == already_correct;
+      ensures \result == 1 ==> lines == \old(lines) + 1 && said[\old(lines)] == was_wrong;
+      ensures \result == 6 ==> lines == \old(lines) + 2 && said[\old(lines)] == was_wrong &&
+                               said[\old(lines) + 1] == cannot_write;
 */
 static int check_and_repair(int image)
 {
@@ -42,8 +71,9 @@ static int check_and_repair(int image)
     unsigned char empty = 1;
     int got;
     // Each read is one request to the system for the next 512 bytes.
-    /*@ loop invariant only_reads: pointer == bytes_read && bytes_read >= 0 &&
-                                   seeks == 0 && writes == 0;
+    /*@ loop invariant only_reads: pointer == bytes_read && bytes_read >= 0 && read_end == 0 &&
+                                   queries == 0 && seeks == 0 && writes == 0 &&
+                                   lines == \at(lines, Pre);
         loop invariant sum: sum == read_sum;
         loop invariant empty: (empty == 1 <==> bytes_read == 0) && empty <= 1;
         loop invariant previous: bytes_read > 0 ==>
@@ -51,7 +81,9 @@ static int check_and_repair(int image)
         loop invariant in_order: in_order ==> read_sum == image_sum(bytes_read) &&
                                  (bytes_read > 0 ==> last_read == image_byte(bytes_read - 1));
         loop assigns got, sum, previous, empty, block[0 .. sizeof(block) - 1], pointer,
-                     bytes_read, read_sum, last_read, in_order;
+                     bytes_read, read_sum, last_read, in_order, read_end;
+        // Each read that is not the last returns a byte at least.
+        loop variant 0x7fffffffffffffff - bytes_read;
     */
     while ((got = (int)read(image, block, sizeof block)) > 0) {
         block_count count = (block_count)got;
@@ -84,13 +116,19 @@ static int check_and_repair(int image)
     // The correction comes from the bytes before the last one, so that the
     // old last byte does not count: the new one replaces it.
     printf("The checksum was wrong.\n");
+    // (Each line as it is printed, for the provers.)
+    //@ assert was_wrong: lines == \at(lines, Pre) + 1 && said[\at(lines, Pre)] == was_wrong;
     if (length < 1 || lseek(image, length - 1, SEEK_SET) != length - 1) {
         printf("Can't write the stupid file.\n");
+        /*@ assert cannot_write: said[\at(lines, Pre)] == was_wrong &&
+                                 said[\at(lines, Pre) + 1] == cannot_write; */
         return 6;
     }
     unsigned char correction = (unsigned char)(0 - previous);
     if (write(image, &correction, 1) != 1) {
         printf("Can't write the stupid file.\n");
+        /*@ assert cannot_write: said[\at(lines, Pre)] == was_wrong &&
+                                 said[\at(lines, Pre) + 1] == cannot_write; */
         return 6;
     }
     return 1;

@@ -15,30 +15,40 @@
 // where it says; a write writes at the pointer.
 //
 // The build is chosen as in quillfen.cpp, by _WIN32, __MSDOS__ or neither
-// (POSIX); Frama-C's machdep gives it the sizes of int and long.
+// (POSIX); Frama-C's machdep gives it the sizes of int and long, and the
+// build's types are its own, from build_types.h.
 
 #define SEEK_SET 0
 #define SEEK_CUR 1
 #define SEEK_END 2
 
 #if defined(_WIN32)
-typedef unsigned int block_count; // 32 bits
-typedef long file_position;       // 32 bits: _lseek
-typedef int transfer_count;       // what _read and _write return
+typedef int transfer_count;         // what _read and _write return
 typedef unsigned int transfer_size;
+typedef long system_position;       // what _lseek takes and returns
 #elif defined(__MSDOS__)
-typedef unsigned short block_count; // 16 bits
-typedef long file_position;         // 32 bits: CX:DX, DX:AX
 typedef int transfer_count;         // what dos/read.cpp and dos/write.cpp return
 typedef unsigned int transfer_size;
+typedef long system_position;       // what dos/lseek.cpp takes and returns
 #else
-typedef unsigned int block_count;
-typedef long long file_position;     // off_t: 64 bits, on 32-bit machines too
+// off_t as every POSIX build has it (_FILE_OFFSET_BITS=64): 64 bits on
+// every machine; Frama-C's own headers would give it a long's size.
+typedef long long off_t;
+#define __off_t_defined
 typedef long transfer_count;         // ssize_t
 typedef unsigned long transfer_size; // size_t
+typedef off_t system_position;
 #endif
 
-static unsigned char block[512];
+// The build's own types and block, as quillfen.cpp is compiled with them.
+#include "build_types.h"
+
+/*@ // A position passes between the system's type and the build's in the
+    // position queries (quillfen.cpp's query_position gives what lseek
+    // answers, or on Windows what _lseeki64 answers up to 2^31 - 1) and the
+    // seek: the build's type holds every one the system's can.
+    lemma positions_held: \forall system_position p; (file_position)p == p;
+*/
 
 /*@ // The sum of the first count bytes, modulo 256, added a byte at a time.
     logic unsigned char sum_of_bytes{L}(unsigned char *bytes, integer count) =
@@ -56,35 +66,67 @@ static unsigned char block[512];
                    (unsigned char)(image_sum(count - 1) + image_byte(count - 1));
 
     // C's conversion to unsigned char, for the values the tool converts (a
-    // sum of two bytes, or the difference of two): WP knows it only for a
-    // value that needs no conversion.
-    axiomatic Conversion {
-      axiom to_byte_above: \forall integer x; 256 <= x < 512 ==> (unsigned char)x == x - 256;
-      axiom to_byte_below: \forall integer x; -256 <= x < 0 ==> (unsigned char)x == x + 256;
-    }
+    // sum of two bytes, or the difference of two). WP's provers know it only
+    // for a value that needs no conversion; these are proved from WP's own
+    // model of it, value by value (its Range tactic, -wp-auto wp:range), and
+    // then taken by every goal that follows.
+    lemma to_byte_above: \forall integer x; 256 <= x < 512 ==> (unsigned char)x == x - 256;
+    lemma to_byte_below: \forall integer x; -256 <= x < 0 ==> (unsigned char)x == x + 256;
 */
 
 // What the calls have done to the image, as the contracts below keep it.
 // Long long, since a ghost variable cannot be an integer: a run of 2^63
-// bytes is outside what is proved.
+// bytes is outside what is proved, and so a run of reads ends.
 //@ ghost long long pointer;          // the image's file pointer
 //@ ghost long long bytes_read;       // the bytes the reads returned, counted,
 //@ ghost unsigned char read_sum;     // summed modulo 256,
 //@ ghost unsigned char last_read;    // and the latest of them
 //@ ghost int in_order;               // each read returned the image's bytes at the pointer
+//@ ghost int read_end;               // 0 while every read returned bytes; 1 after one
+                                      // returned 0 (the end), -1 after one failed
+//@ ghost int queries;                // position queries made
 //@ ghost int pointer_told;           // the query of the pointer answered
 //@ ghost int length_told;            // the query of the length answered
 //@ ghost int seeks;                  // seeks made
+//@ ghost long long sought;           // what the latest answered
 //@ ghost int writes;                 // writes made; of the latest:
 //@ ghost long long written_at;       // the pointer where it began,
 //@ ghost long long written_size;     // the count it was given,
 //@ ghost long long written_count;    // the count it returned,
 //@ ghost unsigned char written_byte; // and its first byte
+//@ ghost int lines;                  // lines printed,
+//@ ghost int said[4];                // and which, in order (the codes below)
 
 /*@ // As the open leaves the image: the pointer at its first byte, and
-    // nothing read, sought or written yet.
+    // nothing read, asked, sought or written yet.
     predicate just_opened = pointer == 0 && bytes_read == 0 && read_sum == 0 && in_order &&
-                            seeks == 0 && writes == 0;
+                            read_end == 0 && queries == 0 && seeks == 0 && writes == 0;
+
+    // What the system will answer to the repair, fixed before the run and
+    // known to nobody: whether a seek puts the pointer where it is asked to,
+    // and whether a write writes every byte it is given. Where either does
+    // not, the call may answer anything a failed or short call may.
+    axiomatic System {
+      predicate seek_works;
+      predicate write_works;
+    }
+
+    // The tool's lines, told apart by the characters where they differ;
+    // their text, character for character, is the tests' to check.
+    logic integer banner = 1;
+    logic integer no_name = 2;
+    logic integer cannot_open = 3;
+    logic integer cannot_read = 4;
+    logic integer empty_file = 5;
+    logic integer already_correct = 6;
+    logic integer was_wrong = 7;
+    logic integer cannot_write = 8;
+    logic integer line_of{L}(char *line) =
+      line[0] == 'Q' ? banner :
+      line[0] == 'N' ? no_name :
+      line[0] == 'C' ? (line[6] == 'o' ? cannot_open : line[6] == 'r' ? cannot_read : cannot_write) :
+      line[4] == 'f' ? empty_file :
+      line[13] == 'i' ? already_correct : was_wrong;
 */
 
 // The image's sum across a block of its bytes: a byte at a time, as WP
@@ -110,12 +152,15 @@ static unsigned char block[512];
 */
 
 /*@ // read (POSIX), _read (Windows), INT 21h function 3Fh (DOS). Where it
-    // fails, the pointer may be anywhere.
+    // fails, the pointer may be anywhere. Once a read has returned 0 or -1,
+    // none follows: the tool takes that answer as the reads' end.
     requires \valid(buffer + (0 .. size - 1));
-    assigns buffer[0 .. size - 1], pointer, bytes_read, read_sum, last_read, in_order;
+    requires read_end == 0;
+    assigns buffer[0 .. size - 1], pointer, bytes_read, read_sum, last_read, in_order, read_end;
     ensures -1 <= \result <= size;
     ensures \result >= 0 ==> pointer == \old(pointer) + \result;
     ensures bytes_read == \old(bytes_read) + (\result > 0 ? \result : 0);
+    ensures read_end == (\result > 0 ? 0 : \result == 0 ? 1 : -1);
     ensures \result > 0 ==> last_read == buffer[\result - 1] &&
             read_sum == (unsigned char)(\old(read_sum) + sum_of_bytes(buffer, \result));
     ensures \result <= 0 ==> read_sum == \old(read_sum) && last_read == \old(last_read);
@@ -127,7 +172,8 @@ transfer_count read(int image, unsigned char *buffer, transfer_size size);
 /*@ // quillfen.cpp's query_position: the pointer (SEEK_CUR) or the image's
     // length (SEEK_END), or -1. Either may move the pointer.
     requires origin == SEEK_CUR || origin == SEEK_END;
-    assigns pointer, pointer_told, length_told;
+    assigns pointer, queries, pointer_told, length_told;
+    ensures queries == \old(queries) + 1;
     ensures origin == SEEK_CUR ==> (\result == -1 || \result == \old(pointer)) &&
             (pointer_told <==> \result != -1) && length_told == \old(length_told);
     ensures origin == SEEK_END ==> (\result == -1 || \result == image_length) &&
@@ -137,24 +183,34 @@ static file_position query_position(int image, int origin);
 
 /*@ // lseek (POSIX), _lseek (Windows), INT 21h function 42h (DOS). Where it
     // fails, the pointer may be anywhere.
-    assigns pointer, seeks;
-    ensures seeks == \old(seeks) + 1;
+    assigns pointer, seeks, sought;
+    ensures seeks == \old(seeks) + 1 && sought == \result;
     ensures \result != -1 ==> pointer == \result;
+    ensures seek_works && origin == SEEK_SET && offset >= 0 ==> \result == offset;
+    ensures seek_works && origin == SEEK_CUR && \old(pointer) + offset >= 0 ==>
+            \result == \old(pointer) + offset;
+    ensures seek_works && origin == SEEK_END && image_length + offset >= 0 ==>
+            \result == image_length + offset;
 */
-file_position lseek(int image, file_position offset, int origin);
+system_position lseek(int image, system_position offset, int origin);
 
 /*@ // write (POSIX), _write (Windows), INT 21h function 40h (DOS).
     requires \valid_read(bytes + (0 .. size - 1));
     assigns pointer, writes, written_at, written_size, written_count, written_byte;
     ensures -1 <= \result <= size;
+    ensures write_works ==> \result == size;
     ensures writes == \old(writes) + 1;
     ensures written_at == \old(pointer) && written_size == size && written_count == \result;
     ensures size >= 1 ==> written_byte == bytes[0];
 */
 transfer_count write(int image, const unsigned char *bytes, transfer_size size);
 
-// Standard output, which changes nothing that the contracts keep.
-//@ assigns \nothing;
+/*@ // Standard output: it keeps which line was printed, and changes
+    // nothing else that the contracts keep. Every line is one of the tool's.
+    requires 0 <= lines < 4 && \valid_read(line + (0 .. 13));
+    assigns lines, said[lines];
+    ensures lines == \old(lines) + 1 && said[\old(lines)] == line_of(line);
+*/
 int printf(const char *line);
 
 /*@ // Each build's sum of the block: the host's is proved (portable_sum.c);

@@ -6,15 +6,14 @@
 // (how the image is opened, its position queried and a block of it summed)
 // is the #if below and nothing else. What the tool does with the image once
 // it is open is check_and_repair.c, in C that is also C++, which Frama-C
-// proves against the contracts of platform_contracts.c: the types and the
-// calls of the #if, as the proof takes them.
+// proves against the contracts of platform_contracts.c: the calls of the
+// #if, as the proof takes them. Each build's types and the block are
+// build_types.h, which the proof reads as well.
 
 #include <fcntl.h>
 #include <stdio.h>
 
-// 512 bytes: one disk sector, the block every build reads, small enough for
-// the DOS data group; static, so nothing is allocated.
-static unsigned char block[512];
+#include "build_types.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -27,9 +26,6 @@ static unsigned char block[512];
 extern "C" {
 int _dowildcard = 0;
 }
-
-typedef unsigned int block_count; // 32 bits
-typedef long file_position;       // 32 bits: _lseek
 
 // Whether standard output is the file at path (the same volume and index):
 // what the tool prints would then go into the image at exit. It is asked
@@ -119,9 +115,6 @@ static unsigned char sum_of(block_count count)
 #elif defined(__MSDOS__)
 #include <unistd.h>
 
-typedef unsigned short block_count; // 16 bits
-typedef long file_position;         // 32 bits: CX:DX, DX:AX
-
 // Compatibility sharing mode; a long file name where the DOS offers them; a
 // file with the read-only attribute refused (the runtime's open). Only a
 // file is an image: a device (NUL, CON, a port, CLOCK$) has no end to check
@@ -176,9 +169,6 @@ __attribute__((always_inline)) static inline unsigned char sum_of(block_count co
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-typedef unsigned int block_count;
-typedef off_t file_position; // 64 bits
 
 // Standard output is written out at exit, after the repair; three things it
 // could do to a run are settled here. A pipe that nobody reads would end the
