@@ -12,11 +12,21 @@ cvc5 through Why3:
   host's sum of src/portable_sum.c;
 - posix-32: 32-bit Linux with a 64-bit off_t (i386, armhf), and the sum;
 - windows-32: the 32-bit Windows program, its sum taken on its contract;
-- dos-16: the real-mode DOS program, the same.
+- dos-32: the real-mode DOS program, the same: g++ -m16 compiles it with
+  the sizes of a 32-bit machine (int, long and size_t of 4 bytes), so it is
+  Frama-C's x86_32 with __MSDOS__.
 
-Each is one run of frama-c, whose words are what is judged: its summary
-line "Proved goals: X / Y" (printed as it stands, with the run's time) must
-have X = Y, since frama-c ends with status 0 either way. Each goal left
+Each is three runs of frama-c: the goals of the contracts and of the
+runtime errors; the smoke tests; and the lemmas, which stand where axioms
+would: C's conversion to unsigned char, proved from WP's own model of it a
+value at a time (its Range tactic), and that the build's file_position
+holds every position of the system's type. Each prover has a limit in
+steps (z3's rlimit, cvc5's resource limit), the same on a busy machine as
+on an idle one, so that what proves once proves every time; the smoke tests
+have one of their own, and a limit in seconds is only there against a hang.
+Each run's words are what is judged: its summary line "Proved goals: X / Y"
+(printed as it stands, with the run's time) must have X = Y, since frama-c
+ends with status 0 either way. Each goal left
 unproved fails with its name, and so does each failed smoke test, where WP
 found an assumption that contradicts itself (code that nothing can reach),
 and each warning. Every behaviour the contracts of check_and_repair.c name
@@ -38,12 +48,30 @@ CONFIGURATIONS = {
     "posix-64": ("x86_64", [], "64-bit POSIX"),
     "posix-32": ("x86_32", [], "32-bit Linux, 64-bit off_t"),
     "windows-32": ("x86_32", ["-D_WIN32"], "32-bit Windows"),
-    "dos-16": ("x86_16", ["-D__MSDOS__"], "16-bit DOS"),
+    "dos-32": ("x86_32", ["-D__MSDOS__"], "real-mode DOS, as g++ -m16 compiles it"),
 }
-# Seconds a prover may take over a goal: the slowest takes about 2 here,
-# and a busy machine is slower.
-TIMEOUT = 30
+# Steps a prover may take over a goal: the hardest takes about 1,040,000 of
+# z3's. A smoke test passes where the provers find no contradiction within
+# theirs, and fails where they do; nearly every one runs to its limit, so
+# that is lower.
+STEPS = 3000000
+SMOKE_STEPS = 300000
+# Seconds, against a prover that hangs: no goal comes near it.
+TIMEOUT = 300
 PROVERS = "z3,cvc5"
+# The runs of each configuration: name, its selection of what WP proves and
+# how. The lemmas are WP's own simplifier's (Qed), with its Range tactic,
+# which takes a conversion a value at a time: no prover is needed, and z3
+# and cvc5 would only spin where their steps do not bound them.
+RUNS = [
+    ("goals", ["-wp-prop=-@lemma", "-wp-prover", PROVERS]),
+    ("smoke", ["-wp-smoke-tests", "-wp-prop=" + ",".join(
+        "-@" + category for category in
+        ("lemma", "requires", "assigns", "ensures", "exits", "assert", "invariant", "variant",
+         "breaks", "continues", "returns", "complete_behaviors", "disjoint_behaviors",
+         "terminates", "decreases", "check")), "-wp-prover", PROVERS]),
+    ("lemmas", ["-wp-prop=@lemma", "-wp-prover", "qed", "-wp-auto", "wp:range"]),
+]
 
 CVC5_DRIVER = """(* cvc5 through CVC4 1.6's driver, with the logic cvc5 takes *)
 prelude ";; produced by the proof's cvc5 driver ;;"
@@ -53,6 +81,7 @@ import "%s/drivers/cvc4_16.gen"
 CVC5_PROVER = """
 [prover]
 command = "%s --tlimit=%%t000 --lang=smt2 %%f"
+command_steps = "%s --rlimit=%%S --lang=smt2 %%f"
 driver = "%s"
 name = "CVC5"
 shortcut = "cvc5"
@@ -76,20 +105,25 @@ def why3_configuration(folder, env):
     with open(driver, "w") as out:
         out.write(CVC5_DRIVER % datadir)
     with open(path, "a") as out:
-        out.write(CVC5_PROVER % (cvc5, driver, version.group(1) if version else "unknown"))
+        out.write(CVC5_PROVER % (cvc5, cvc5, driver, version.group(1) if version else "unknown"))
     return path
 
 
-def prove(source, machdep, macros, folder, env, jobs):
+def prove(source, machdep, macros, selection, folder, env, jobs):
     """One run of frama-c: (its status, its output, seconds it took)."""
     os.makedirs(folder)
     command = ["frama-c", "-machdep", machdep]
     if macros:
         command.append("-cpp-extra-args=" + " ".join(macros))
+    smoke = "-wp-smoke-tests" in selection
+    # -wp-literals: the text of each line printed, which printf's contract
+    # tells apart.
     command += [os.path.join(source, "src", "platform_contracts.c"),
                 "-warn-signed-downcast", "-warn-unsigned-overflow",
-                "-wp", "-wp-rte", "-wp-smoke-tests", "-wp-prover", PROVERS,
-                "-wp-timeout", str(TIMEOUT), "-wp-par", str(jobs)]
+                "-wp", "-wp-rte", "-wp-literals",
+                "-wp-steps", str(SMOKE_STEPS if smoke else STEPS),
+                "-wp-timeout", str(TIMEOUT), "-wp-smoke-timeout", str(TIMEOUT),
+                "-wp-par", str(jobs)] + selection
     start = time.monotonic()
     # Frama-C takes a relative path from PWD, not from the folder it runs in.
     done = subprocess.run(command, cwd=folder, env=dict(env, PWD=folder),
@@ -160,12 +194,18 @@ def proof(report, source, folder):
     report.check("check_and_repair.c names its behaviours", behaviours, "none",
                  "behavior NAME: lines")
     jobs = max(2, (os.cpu_count() or 4) // len(CONFIGURATIONS))
-    with concurrent.futures.ThreadPoolExecutor(len(CONFIGURATIONS)) as pool:
-        runs = {name: pool.submit(prove, source, machdep, macros, os.path.join(folder, name),
-                                  env, jobs)
-                for name, (machdep, macros, _) in CONFIGURATIONS.items()}
+    with concurrent.futures.ThreadPoolExecutor(len(CONFIGURATIONS) * len(RUNS)) as pool:
+        runs = {(name, run): pool.submit(prove, source, machdep, macros, selection,
+                                         os.path.join(folder, name, run),
+                                         env, jobs)
+                for name, (machdep, macros, _) in CONFIGURATIONS.items()
+                for run, selection in RUNS}
         for name, (_, macros, what) in CONFIGURATIONS.items():
-            judge(report, name, what, behaviours, not macros, runs[name].result())
+            for run, _ in RUNS:
+                goals = run == "goals"
+                judge(report, name if goals else "%s-%s" % (name, run), what,
+                      behaviours if goals else [], goals and not macros,
+                      runs[name, run].result())
 
 
 def main():
