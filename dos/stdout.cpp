@@ -19,8 +19,8 @@ void open_standard_output() { standard_output.by_line = isatty(1); }
 
 int printf(const char *format)
 {
-    text_put(standard_output, format);
+    text_put(&standard_output, format);
     return 0;
 }
 
-void flush_standard_output() { text_flush(standard_output); }
+void flush_standard_output() { text_flush(&standard_output); }

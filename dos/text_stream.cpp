@@ -1,30 +1,99 @@
 // Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 // Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+//
+// In C that is also C++: Frama-C proves it against the contracts of
+// text_stream.h.
 #include "text_stream.h"
 
 // Out of line: its two calls, inlined, would take more of the DOS program's
 // room than a call does.
-__attribute__((noinline)) static void hold(text_stream &stream, char c)
+/*@ requires \valid(stream) && stream_ok(stream);
+    requires \separated(stream, sent + (0 .. 0x3fffffff), &sent_count);
+    requires sent_count + stream->held + 1 <= 0x3fffffff;
+    assigns stream->held, stream->buffer[0 .. 63], sent[0 .. 0x3fffffff], sent_count;
+    ensures stream_ok(stream);
+    ensures sent_count + stream->held == \old(sent_count + stream->held) + 1;
+    ensures \forall integer i; 0 <= i < \old(sent_count + stream->held) ==>
+      taken(stream, i) == \old(taken(stream, i));
+    ensures taken(stream, \old(sent_count + stream->held)) == c; */
+__attribute__((noinline)) static void hold(text_stream *stream, char c)
 {
-    if (stream.held == sizeof stream.buffer)
+    if (stream->held == sizeof stream->buffer)
         text_flush(stream);
-    stream.buffer[stream.held++] = c;
+    stream->buffer[stream->held++] = c;
 }
 
-void text_put(text_stream &stream, const char *text)
+void text_put(text_stream *stream, const char *text) /*@ ghost (unsigned n) */
 {
+    /*@ loop invariant at: \base_addr(text) == \base_addr(\at(text, Pre)) &&
+                           0 <= text - \at(text, Pre) <= n;
+        loop invariant unchanged: \forall integer i; 0 <= i <= n ==>
+          \at(text, Pre)[i] == \at(\at(text, Pre)[i], Pre);
+        loop invariant ok: stream_ok(stream) && stream->by_line == \at(stream->by_line, Pre);
+        loop invariant grown: \let k = text - \at(text, Pre);
+          k <= \at(expanded(text, k), Pre) <= 2 * k;
+        loop invariant rising: \forall integer i; 0 <= i < text - \at(text, Pre) ==>
+          \let k = text - \at(text, Pre);
+          0 <= \at(expanded(text, i), Pre) &&
+          \at(expanded(text, i) + (text[i] == '\n' ? 2 : 1), Pre) <= \at(expanded(text, k), Pre);
+        loop invariant count: \let k = text - \at(text, Pre);
+          sent_count + stream->held == \at(sent_count + stream->held + expanded(text, k), Pre);
+        loop invariant kept: \forall integer i; 0 <= i < \at(sent_count + stream->held, Pre) ==>
+          taken(stream, i) == \at(taken(stream, i), Pre);
+        loop invariant put: \forall integer i; 0 <= i < text - \at(text, Pre) ==>
+          taken(stream, \at(sent_count + stream->held + expanded(text, i), Pre)) ==
+          first_byte(\at(text[i], Pre));
+        loop invariant put_lf: \forall integer i; 0 <= i < text - \at(text, Pre) ==>
+          \at(text[i], Pre) == '\n' ==>
+          taken(stream, \at(sent_count + stream->held + expanded(text, i) + 1, Pre)) == '\n';
+        loop assigns text, *stream, sent[0 .. 0x3fffffff], sent_count;
+        loop variant n - (text - \at(text, Pre)); */
     for (; *text != '\0'; ++text) {
-        if (*text == '\n')
+        //@ assert \at(text, Pre)[text - \at(text, Pre)] != '\0';
+        char c = *text;
+        if (c == '\n')
             hold(stream, '\r');
-        hold(stream, *text);
-        if (*text == '\n' && stream.by_line)
+        /*@ assert kept_cr: \forall integer i; 0 <= i < \at(sent_count + stream->held, LoopCurrent) ==>
+              taken(stream, i) == \at(taken(stream, i), LoopCurrent); */
+        hold(stream, c);
+        /*@ assert kept_c: \forall integer i; 0 <= i < \at(sent_count + stream->held, LoopCurrent) ==>
+              taken(stream, i) == \at(taken(stream, i), LoopCurrent); */
+        /*@ assert put_c: \let at = \at(sent_count + stream->held, LoopCurrent);
+              c == '\n' ? taken(stream, at) == '\r' && taken(stream, at + 1) == '\n'
+                        : taken(stream, at) == c; */
+        if (c == '\n' && stream->by_line)
             text_flush(stream);
+        /*@ assert before: \forall integer i; 0 <= i < text - \at(text, Pre) ==>
+              \at(sent_count + stream->held + expanded(text, i) + (text[i] == '\n' ? 2 : 1), Pre) <=
+              \at(sent_count + stream->held, LoopCurrent); */
+        /*@ assert kept_all: \forall integer i; 0 <= i < \at(sent_count + stream->held, LoopCurrent) ==>
+              taken(stream, i) == \at(taken(stream, i), LoopCurrent); */
+        /*@ assert put_all: \let at = \at(sent_count + stream->held, LoopCurrent);
+              c == '\n' ? taken(stream, at) == '\r' && taken(stream, at + 1) == '\n'
+                        : taken(stream, at) == c; */
+        /*@ assert put_old: \forall integer i; 0 <= i < text - \at(text, Pre) ==>
+              taken(stream, \at(sent_count + stream->held + expanded(text, i), Pre)) ==
+              first_byte(\at(text[i], Pre)); */
+        /*@ assert put_old_lf: \forall integer i; 0 <= i < text - \at(text, Pre) ==>
+              \at(text[i], Pre) == '\n' ==>
+              taken(stream, \at(sent_count + stream->held + expanded(text, i) + 1, Pre)) == '\n'; */
+        /*@ assert put_new: \forall integer i; i == text - \at(text, Pre) ==>
+              taken(stream, \at(sent_count + stream->held + expanded(text, i), Pre)) ==
+              first_byte(\at(text[i], Pre)); */
+        /*@ assert put_new_lf: \let i = text - \at(text, Pre);
+              \at(text[i], Pre) == '\n' ==>
+              taken(stream, \at(sent_count + stream->held + expanded(text, i) + 1, Pre)) == '\n'; */
+        /*@ assert put_upto: \forall integer i; 0 <= i <= text - \at(text, Pre) ==>
+              taken(stream, \at(sent_count + stream->held + expanded(text, i), Pre)) ==
+              first_byte(\at(text[i], Pre)); */
     }
+    //@ assert ended: \at(text, Pre)[text - \at(text, Pre)] == '\0';
+    //@ assert whole: text - \at(text, Pre) == n;
 }
 
-void text_flush(text_stream &stream)
+void text_flush(text_stream *stream)
 {
-    if (stream.held != 0)
-        text_write(stream.buffer, stream.held);
-    stream.held = 0;
+    if (stream->held != 0)
+        text_write(stream->buffer, stream->held);
+    stream->held = 0;
 }

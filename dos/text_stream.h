@@ -3,22 +3,77 @@
 #ifndef QUILLFEN_DOS_TEXT_STREAM_H
 #define QUILLFEN_DOS_TEXT_STREAM_H
 
+#ifndef __cplusplus
+#include <stdbool.h> // C's bool, for the proof: the runtime is C++
+#endif
+
 // A text stream: each "\n" goes out as CR LF; the bytes are held until the
 // buffer is full or, when by_line is set (the console), until a line ends.
-struct text_stream {
+typedef struct text_stream {
     bool by_line;
     unsigned char held;
     char buffer[64];
-};
+} text_stream;
 
-// Adds a string to the stream.
-void text_put(text_stream &stream, const char *text);
+// The proof's record of every byte handed to text_write, in order:
+// sent[0 .. sent_count - 1]. It exists in the proof alone.
+//@ ghost char sent[0x40000000];
+//@ ghost unsigned sent_count;
+
+/*@ // Each byte that a stream has taken, in order: those handed on, then
+    // those it holds; there are sent_count + held of them.
+    logic char taken{L}(text_stream *stream, integer i) =
+      i < sent_count ? sent[i] : stream->buffer[i - sent_count];
+
+    // How many bytes the first n characters of text become: a "\n" two.
+    logic integer expanded{L}(char *text, integer n) =
+      n <= 0 ? 0 : expanded(text, n - 1) + (text[n - 1] == '\n' ? 2 : 1);
+
+    // The first byte a character becomes.
+    logic char first_byte(char c) = c == '\n' ? (char)'\r' : c;
+
+    // text is a string of n characters.
+    predicate string_of{L}(char *text, integer n) =
+      0 <= n && \valid_read(text + (0 .. n)) && text[n] == '\0' &&
+      \forall integer i; 0 <= i < n ==> text[i] != '\0';
+
+    predicate stream_ok(text_stream *stream) = stream->held <= 64; */
+
+// Adds a string to the stream: each character in order, a CR before each LF,
+// nothing else; what was taken before stays as it was.
+/*@ requires \valid(stream) && stream_ok(stream);
+    requires string_of(text, n);
+    requires \separated(stream, text + (0 .. n), sent + (0 .. 0x3fffffff), &sent_count);
+    requires sent_count + stream->held + 2 * n <= 0x3fffffff;
+    assigns *stream, sent[0 .. 0x3fffffff], sent_count;
+    ensures stream_ok(stream) && stream->by_line == \old(stream->by_line);
+    ensures sent_count + stream->held == \old(sent_count + stream->held + expanded(text, n));
+    ensures \forall integer i; 0 <= i < \old(sent_count + stream->held) ==>
+      taken(stream, i) == \old(taken(stream, i));
+    ensures \forall integer i; 0 <= i < n ==>
+      \let at = \old(sent_count + stream->held + expanded(text, i));
+      \old(text[i]) == '\n' ? taken(stream, at) == '\r' && taken(stream, at + 1) == '\n'
+                            : taken(stream, at) == \old(text[i]); */
+void text_put(text_stream *stream, const char *text) /*@ ghost (unsigned n) */;
 
 // Hands everything held to text_write.
-void text_flush(text_stream &stream);
+/*@ requires \valid(stream) && stream_ok(stream);
+    requires \separated(stream, sent + (0 .. 0x3fffffff), &sent_count);
+    requires sent_count + stream->held <= 0x3fffffff;
+    assigns stream->held, sent[0 .. 0x3fffffff], sent_count;
+    ensures stream->held == 0;
+    ensures sent_count == \old(sent_count + stream->held);
+    ensures \forall integer i; 0 <= i < sent_count ==> taken(stream, i) == \old(taken(stream, i)); */
+void text_flush(text_stream *stream);
 
 // Where a stream's bytes go; provided by the stream's owner. Its failures
 // are not the stream's concern.
+/*@ requires 0 < count && \valid_read(bytes + (0 .. count - 1));
+    requires \separated(bytes + (0 .. count - 1), sent + (0 .. 0x3fffffff), &sent_count);
+    requires sent_count + count <= 0x3fffffff;
+    assigns sent[sent_count .. sent_count + count - 1], sent_count;
+    ensures sent_count == \old(sent_count) + count;
+    ensures \forall integer i; 0 <= i < count ==> sent[\old(sent_count) + i] == bytes[i]; */
 void text_write(const char *bytes, unsigned count);
 
 #endif

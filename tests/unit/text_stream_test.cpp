@@ -89,9 +89,9 @@ int main()
         for (const step &s : c.steps) {
             ++number;
             if (s.put != nullptr)
-                text_put(stream, s.put);
+                text_put(&stream, s.put);
             else
-                text_flush(stream);
+                text_flush(&stream);
             if (writes != s.writes) {
                 printf("FAIL %s, step %d: wrote %s, expected %s\n", c.name, number,
                        shown(writes).c_str(), shown(s.writes).c_str());
