@@ -1,5 +1,9 @@
 // Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 // Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+//
+// In C that is also C++: Frama-C proves it against INT 21h's contract. The
+// register halves are made by division and addition, which GCC compiles as
+// the shifts and the or they are, and which the provers take as arithmetic.
 #include <unistd.h>
 
 #include "int21.h"
@@ -9,11 +13,19 @@
 // times; one copy of this is smaller than three inlined ones.
 __attribute__((noinline)) long lseek(int handle, long offset, int origin)
 {
-    unsigned long distance = static_cast<unsigned long>(offset);
-    dos_registers registers = {
-        static_cast<unsigned short>(0x4200 | origin), static_cast<unsigned short>(handle),
-        static_cast<unsigned short>(distance >> 16), static_cast<unsigned short>(distance), 0};
-    if (int21(registers) != 0)
+    unsigned long distance = (unsigned long)offset;
+    dos_registers registers = {(unsigned short)(0x4200 + origin), (unsigned short)handle,
+                               (unsigned short)(distance / 0x10000),
+                               (unsigned short)(distance % 0x10000), 0};
+    //@ assert distance == offset;
+    //@ assert pair(registers.cx, registers.dx) == distance;
+    /*@ assert (pair(registers.cx, registers.dx) >= 2147483648 ?
+                pair(registers.cx, registers.dx) - 4294967296 :
+                pair(registers.cx, registers.dx)) == offset; */
+    if (int21(&registers) != 0)
         return -1;
-    return static_cast<long>((static_cast<unsigned long>(registers.dx) << 16) | registers.ax);
+    unsigned long position = registers.dx * 0x10000ul + registers.ax;
+    // position as a signed 32-bit number, in C's own terms: GCC compiles it
+    // as the bare 32 bits.
+    return position <= 0x7fffffff ? (long)position : -(long)(0xffffffff - position) - 1;
 }

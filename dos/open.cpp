@@ -22,16 +22,16 @@ int open(const char *path, int flags)
     unsigned short access = static_cast<unsigned short>(flags & 3);
     unsigned short name = offset_of(path);
     dos_registers registers = {0x7143, 0, 0, name, 0};
-    int failed = int21(registers);
+    int failed = int21(&registers);
     bool long_names = failed == 0 || registers.ax != no_long_names;
     if (!long_names) {
         registers.ax = 0x4300;
         registers.dx = name;
-        failed = int21(registers);
+        failed = int21(&registers);
     }
     if (failed == 0 && (registers.cx & read_only) != 0 && access != O_RDONLY)
         return -1;
     registers = {static_cast<unsigned short>(long_names ? 0x716c : 0x3d00 | access), access, 0,
                  long_names ? static_cast<unsigned short>(1) : name, name};
-    return int21(registers) == 0 ? registers.ax : -1;
+    return int21(&registers) == 0 ? registers.ax : -1;
 }

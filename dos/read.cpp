@@ -1,5 +1,7 @@
 // Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 // Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+//
+// In C that is also C++: Frama-C proves it against INT 21h's contract.
 #include <unistd.h>
 
 #include "int21.h"
@@ -8,7 +10,7 @@
 // 0 at end of file.
 int read(int handle, void *buffer, unsigned count)
 {
-    dos_registers registers = {0x3f00, static_cast<unsigned short>(handle),
-                               static_cast<unsigned short>(count), offset_of(buffer), 0};
-    return int21(registers) == 0 ? registers.ax : -1;
+    dos_registers registers = {0x3f00, (unsigned short)handle, (unsigned short)count,
+                               offset_of(buffer), 0};
+    return int21(&registers) == 0 ? registers.ax : -1;
 }

@@ -23,6 +23,32 @@ __attribute__((noinline)) static void hold(text_stream *stream, char c)
     stream->buffer[stream->held++] = c;
 }
 
+// One character, *text: a CR first where it is an LF; the console's line is
+// handed on at its end. Called once, so compiled inline; the character is
+// read where it is used, which takes less room than a copy kept across the
+// calls.
+/*@ requires \valid(stream) && stream_ok(stream) && \valid_read(text);
+    requires \separated(text, stream, sent + (0 .. 0x3fffffff), &sent_count);
+    requires \separated(stream, sent + (0 .. 0x3fffffff), &sent_count);
+    requires sent_count + stream->held + 2 <= 0x3fffffff;
+    assigns stream->held, stream->buffer[0 .. 63], sent[0 .. 0x3fffffff], sent_count;
+    ensures stream_ok(stream);
+    ensures sent_count + stream->held == \old(sent_count + stream->held) + (*text == '\n' ? 2 : 1);
+    ensures \forall integer i; 0 <= i < \old(sent_count + stream->held) ==>
+      taken(stream, i) == \old(taken(stream, i));
+    ensures taken(stream, \old(sent_count + stream->held)) == first_byte(*text);
+    ensures *text == '\n' ==> taken(stream, \old(sent_count + stream->held) + 1) == '\n'; */
+static void put_character(text_stream *stream, const char *text)
+{
+    if (*text == '\n')
+        hold(stream, '\r');
+    /*@ assert kept_cr: \forall integer i; 0 <= i < \at(sent_count + stream->held, Pre) ==>
+          taken(stream, i) == \at(taken(stream, i), Pre); */
+    hold(stream, *text);
+    if (*text == '\n' && stream->by_line)
+        text_flush(stream);
+}
+
 void text_put(text_stream *stream, const char *text) /*@ ghost (unsigned n) */
 {
     /*@ loop invariant at: \base_addr(text) == \base_addr(\at(text, Pre)) &&
@@ -46,46 +72,12 @@ void text_put(text_stream *stream, const char *text) /*@ ghost (unsigned n) */
         loop invariant put_lf: \forall integer i; 0 <= i < text - \at(text, Pre) ==>
           \at(text[i], Pre) == '\n' ==>
           taken(stream, \at(sent_count + stream->held + expanded(text, i) + 1, Pre)) == '\n';
-        loop assigns text, *stream, sent[0 .. 0x3fffffff], sent_count;
+        loop assigns text, stream->held, stream->buffer[0 .. 63], sent[0 .. 0x3fffffff],
+                     sent_count;
         loop variant n - (text - \at(text, Pre)); */
     for (; *text != '\0'; ++text) {
         //@ assert \at(text, Pre)[text - \at(text, Pre)] != '\0';
-        char c = *text;
-        if (c == '\n')
-            hold(stream, '\r');
-        /*@ assert kept_cr: \forall integer i; 0 <= i < \at(sent_count + stream->held, LoopCurrent) ==>
-              taken(stream, i) == \at(taken(stream, i), LoopCurrent); */
-        hold(stream, c);
-        /*@ assert kept_c: \forall integer i; 0 <= i < \at(sent_count + stream->held, LoopCurrent) ==>
-              taken(stream, i) == \at(taken(stream, i), LoopCurrent); */
-        /*@ assert put_c: \let at = \at(sent_count + stream->held, LoopCurrent);
-              c == '\n' ? taken(stream, at) == '\r' && taken(stream, at + 1) == '\n'
-                        : taken(stream, at) == c; */
-        if (c == '\n' && stream->by_line)
-            text_flush(stream);
-        /*@ assert before: \forall integer i; 0 <= i < text - \at(text, Pre) ==>
-              \at(sent_count + stream->held + expanded(text, i) + (text[i] == '\n' ? 2 : 1), Pre) <=
-              \at(sent_count + stream->held, LoopCurrent); */
-        /*@ assert kept_all: \forall integer i; 0 <= i < \at(sent_count + stream->held, LoopCurrent) ==>
-              taken(stream, i) == \at(taken(stream, i), LoopCurrent); */
-        /*@ assert put_all: \let at = \at(sent_count + stream->held, LoopCurrent);
-              c == '\n' ? taken(stream, at) == '\r' && taken(stream, at + 1) == '\n'
-                        : taken(stream, at) == c; */
-        /*@ assert put_old: \forall integer i; 0 <= i < text - \at(text, Pre) ==>
-              taken(stream, \at(sent_count + stream->held + expanded(text, i), Pre)) ==
-              first_byte(\at(text[i], Pre)); */
-        /*@ assert put_old_lf: \forall integer i; 0 <= i < text - \at(text, Pre) ==>
-              \at(text[i], Pre) == '\n' ==>
-              taken(stream, \at(sent_count + stream->held + expanded(text, i) + 1, Pre)) == '\n'; */
-        /*@ assert put_new: \forall integer i; i == text - \at(text, Pre) ==>
-              taken(stream, \at(sent_count + stream->held + expanded(text, i), Pre)) ==
-              first_byte(\at(text[i], Pre)); */
-        /*@ assert put_new_lf: \let i = text - \at(text, Pre);
-              \at(text[i], Pre) == '\n' ==>
-              taken(stream, \at(sent_count + stream->held + expanded(text, i) + 1, Pre)) == '\n'; */
-        /*@ assert put_upto: \forall integer i; 0 <= i <= text - \at(text, Pre) ==>
-              taken(stream, \at(sent_count + stream->held + expanded(text, i), Pre)) ==
-              first_byte(\at(text[i], Pre)); */
+        put_character(stream, text);
     }
     //@ assert ended: \at(text, Pre)[text - \at(text, Pre)] == '\0';
     //@ assert whole: text - \at(text, Pre) == n;

@@ -1,5 +1,7 @@
 // Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 // Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+//
+// In C that is also C++: Frama-C proves it against INT 21h's contract.
 #include <unistd.h>
 
 #include "int21.h"
@@ -11,7 +13,7 @@ int write(int handle, const void *buffer, unsigned count)
 {
     if (count == 0)
         return 0;
-    dos_registers registers = {0x4000, static_cast<unsigned short>(handle),
-                               static_cast<unsigned short>(count), offset_of(buffer), 0};
-    return int21(registers) == 0 ? registers.ax : -1;
+    dos_registers registers = {0x4000, (unsigned short)handle, (unsigned short)count,
+                               offset_of(buffer), 0};
+    return int21(&registers) == 0 ? registers.ax : -1;
 }

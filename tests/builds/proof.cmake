@@ -10,3 +10,13 @@ add_custom_target(proof
     --work ${CMAKE_CURRENT_BINARY_DIR}/proof
   USES_TERMINAL VERBATIM COMMENT "Proving src/check_and_repair.c")
 quillfen_python_test(host.proof ${proof} --work ${work} LABELS proof TIMEOUT 1200)
+
+# The proof of the DOS runtime's splitter, text stream and calls into DOS
+# (checks/runtime_proof.py), for the DOS build's sizes: with the above in
+# `--target proof`, and the test host.runtime_proof (label proof).
+set(runtime_proof checks.runtime_proof --source ${PROJECT_SOURCE_DIR})
+add_custom_command(TARGET proof POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E env ${test_environment} ${python} -m ${runtime_proof}
+    --work ${CMAKE_CURRENT_BINARY_DIR}/proof
+  VERBATIM)
+quillfen_python_test(host.runtime_proof ${runtime_proof} --work ${work} LABELS proof TIMEOUT 1200)

@@ -131,7 +131,7 @@ static char *hex(char *to, unsigned short value)
 static bool write_log(const char *name, unsigned count)
 {
     dos_registers create = {0x3c00, 0, 0, offset_of(name), 0};
-    if (int21(create) != 0)
+    if (int21(&create) != 0)
         return false;
     int handle = create.ax;
     bool written = true;
@@ -157,7 +157,7 @@ static bool write_log(const char *name, unsigned count)
         written = written && write(handle, line, length) == static_cast<int>(length);
     }
     dos_registers close = {0x3e00, static_cast<unsigned short>(handle), 0, 0, 0};
-    return int21(close) == 0 && written;
+    return int21(&close) == 0 && written;
 }
 
 int main(int argc, char **argv)

@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     for (const char *handle = argv[1]; *handle != '\0'; ++handle) {
         // Function 3Eh: BX = handle; closes it for the child to inherit.
         dos_registers close_handle = {0x3e00, static_cast<unsigned short>(*handle - '0'), 0, 0, 0};
-        if (*handle < '0' || *handle > '2' || int21(close_handle) != 0)
+        if (*handle < '0' || *handle > '2' || int21(&close_handle) != 0)
             return 101;
     }
     int status = run_program(argv[2], argc - 3, argv + 3);

@@ -78,6 +78,6 @@ int run_program(const char *program, int count, char **arguments)
         return -1;
     // Function 4Dh: AL = the child's exit status.
     dos_registers status = {0x4d00, 0, 0, 0, 0};
-    int21(status);
+    int21(&status);
     return status.ax & 0xff;
 }

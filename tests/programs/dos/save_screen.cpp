@@ -31,12 +31,12 @@ int main(int argc, char **argv)
                  : "memory");
     // Function 3Ch: CX = attributes (none), DS:DX = name; AX = handle.
     dos_registers create = {0x3c00, 0, 0, offset_of(argv[1]), 0};
-    if (int21(create) != 0)
+    if (int21(&create) != 0)
         return 101;
     if (write(create.ax, screen, sizeof screen) != static_cast<int>(sizeof screen))
         return 102;
     // Function 3Eh: BX = handle.
     dos_registers close_file = {0x3e00, create.ax, 0, 0, 0};
-    int21(close_file);
+    int21(&close_file);
     return 0;
 }

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+# Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+# Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+"""The proof of the DOS runtime (dos/): Frama-C's WP proves the contracts of
+its files in C that is also C++, with no runtime error (-wp-rte), for the
+DOS build's sizes: g++ -m16 compiles for ILP32, so Frama-C's x86_32 with
+__MSDOS__, on the runtime's own headers (dos/include) in place of Frama-C's
+C library. Each configuration is one file of dos/proofs/ that includes what
+it proves:
+
+  python3 -m checks.runtime_proof --source TREE --work DIR
+
+- dos-args: the command-line splitter (dos/args.cpp);
+- dos-text-stream: standard output's text stream (dos/text_stream.cpp);
+- dos-calls: read, write, lseek and isatty (dos/read.cpp, write.cpp,
+  lseek.cpp, isatty.cpp) against the contract of INT 21h in dos/int21.h,
+  the one assumption they rest on.
+
+It runs as checks.proof does, and is judged by the same rules: the summary
+"Proved goals: X / Y" with X = Y, no goal unproved, no smoke test failed
+and no warning; and each function of each file has its goals proved."""
+
+import concurrent.futures
+import os
+import re
+
+from checks.proof import PROVERS, TIMEOUT, judge, why3_configuration
+from harness.report import need_program, parser, run_checks
+import subprocess
+import time
+
+# name: (the file of dos/proofs/, the functions it proves, what it stands for)
+CONFIGURATIONS = {
+    "dos-args": ("args.c", ["split_arguments"], "the command-line splitter"),
+    "dos-text-stream": ("text_stream.c", ["text_put", "text_flush", "hold"],
+                        "the text stream of standard output"),
+    "dos-calls": ("calls.c", ["read", "write", "lseek", "isatty"], "the calls into DOS"),
+}
+
+
+def prove(source, proof, folder, env, jobs):
+    """One run of frama-c: (its status, its output, seconds it took)."""
+    os.makedirs(folder)
+    command = ["frama-c", "-machdep", "x86_32", "-no-frama-c-stdlib",
+               "-cpp-extra-args=-D__MSDOS__ -I%s" % os.path.join(source, "dos", "include"),
+               os.path.join(source, "dos", "proofs", proof),
+               "-warn-signed-downcast", "-warn-unsigned-overflow",
+               "-wp", "-wp-rte", "-wp-smoke-tests", "-wp-prover", PROVERS,
+               "-wp-timeout", str(TIMEOUT), "-wp-par", str(jobs)]
+    start = time.monotonic()
+    done = subprocess.run(command, cwd=folder, env=dict(env, PWD=folder),
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return done.returncode, done.stdout, time.monotonic() - start
+
+
+def proof(report, source, folder):
+    for program, package in (("frama-c", "frama-c-base"), ("why3", "why3"), ("z3", "z3"),
+                             ("cvc5", "cvc5")):
+        need_program(program, package)
+    env = dict(os.environ, HOME=folder)
+    try:
+        env["WHY3CONFIG"] = why3_configuration(folder, env)
+    except subprocess.CalledProcessError as failed:
+        report.check("Why3's configuration", False, failed.stdout, "made by why3 config detect")
+        return
+    jobs = max(2, (os.cpu_count() or 4) // len(CONFIGURATIONS))
+    with concurrent.futures.ThreadPoolExecutor(len(CONFIGURATIONS)) as pool:
+        runs = {name: pool.submit(prove, source, proof_file, os.path.join(folder, name), env, jobs)
+                for name, (proof_file, _, _) in CONFIGURATIONS.items()}
+        for name, (_, functions, what) in CONFIGURATIONS.items():
+            run = runs[name].result()
+            judge(report, name, what, [], False, run)
+            for function in functions:
+                goals = re.findall(r"^\[wp\] \[[^]]+\] Goal typed_%s_\S+ : Valid" % function,
+                                   run[1], re.M)
+                report.check("%s: %s, its goals proved" % (name, function), goals,
+                             "none proved", "its goals")
+
+
+def main():
+    options = parser(__doc__)
+    options.add_argument("--source", required=True, type=os.path.abspath)
+    options.add_argument("--work", required=True, type=os.path.abspath)
+    options = options.parse_args()
+    run_checks(proof, options.source, work=options.work, prefix="runtime-proof-")
+
+
+if __name__ == "__main__":
+    main()
