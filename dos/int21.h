@@ -23,8 +23,9 @@ typedef struct dos_registers {
 /*@ // The 16-bit offset of an object in the data group: the proof keeps it abstract.
     axiomatic Offset { logic unsigned short offset_in_group(void *object); }
 
-    // Whether the handle that function 4400h is asked about is a device.
-    axiomatic Device { predicate dos_device; }
+    // Whether the handle that function 4400h is asked about is a device;
+    // whether the DOS offers long file names.
+    axiomatic Dos { predicate dos_device; predicate dos_long_names; }
 
     // The 32-bit number in the register pair high:low.
     logic integer pair(integer high, integer low) = high * 65536 + low;
@@ -41,7 +42,7 @@ typedef struct dos_registers {
 /*@ requires \valid(registers);
     requires registers->ax == 0x4000 ==> registers->cx != 0;
     requires registers->ax == 0x716c ==> registers->dx == 1;
-    requires 0x4200 <= registers->ax <= 0x42ff ==> registers->ax <= 0x4202;
+    requires 0x3d00 <= registers->ax <= 0x3dff ==> !dos_long_names;
     assigns *registers, dos_pointer;
     ensures \result == 0 || \result == -1;
     behavior read:
@@ -53,7 +54,7 @@ typedef struct dos_registers {
       assumes registers->ax == 0x4000;
       ensures \result == 0 ==> registers->ax <= \old(registers->cx);
     behavior seek:
-      assumes 0x4200 <= registers->ax <= 0x42ff;
+      assumes 0x4200 <= registers->ax <= 0x4202;
       ensures \result == 0 ==> dos_pointer == moved(
         (\old(registers->ax) - 0x4200) == 0 ? 0 :
         (\old(registers->ax) - 0x4200) == 1 ? \old(dos_pointer) : dos_file_size,
@@ -65,11 +66,15 @@ typedef struct dos_registers {
       assumes registers->ax == 0x4400;
       ensures \result == 0 ==> ((registers->dx & 0x80) != 0 <==> dos_device);
       ensures dos_pointer == \old(dos_pointer);
-    behavior others:
-      assumes registers->ax != 0x3f00 && registers->ax != 0x4000 &&
-              !(0x4200 <= registers->ax <= 0x42ff) && registers->ax != 0x4400;
+    behavior long_name_attributes:
+      assumes registers->ax == 0x7143;
+      ensures \result == -1 && registers->ax == 0x7100 ==> !dos_long_names;
       ensures dos_pointer == \old(dos_pointer);
-    complete behaviors read, write, seek, device_information, others; */
+    behavior others:
+      assumes registers->ax != 0x3f00 && registers->ax != 0x4000 && registers->ax != 0x7143 &&
+              !(0x4200 <= registers->ax <= 0x4202) && registers->ax != 0x4400;
+      ensures dos_pointer == \old(dos_pointer);
+    complete behaviors read, write, seek, device_information, long_name_attributes, others; */
 int int21(dos_registers *registers);
 
 /*@ assigns \nothing;

@@ -19,11 +19,12 @@ static const unsigned short read_only = 0x01; // the bit of the attributes
 // what 716Ch takes so that both load the same. AX = handle.
 int open(const char *path, int flags)
 {
-    unsigned short access = static_cast<unsigned short>(flags & 3);
+    unsigned short access = (unsigned short)(flags & 3);
     unsigned short name = offset_of(path);
     dos_registers registers = {0x7143, 0, 0, name, 0};
     int failed = int21(&registers);
     bool long_names = failed == 0 || registers.ax != no_long_names;
+    //@ assert !long_names ==> !dos_long_names;
     if (!long_names) {
         registers.ax = 0x4300;
         registers.dx = name;
@@ -31,7 +32,10 @@ int open(const char *path, int flags)
     }
     if (failed == 0 && (registers.cx & read_only) != 0 && access != O_RDONLY)
         return -1;
-    registers = {static_cast<unsigned short>(long_names ? 0x716c : 0x3d00 | access), access, 0,
-                 long_names ? static_cast<unsigned short>(1) : name, name};
+    registers.ax = long_names ? 0x716c : (unsigned short)(0x3d00 | access);
+    registers.bx = access;
+    registers.cx = 0;
+    registers.dx = long_names ? 1 : name;
+    registers.si = name;
     return int21(&registers) == 0 ? registers.ax : -1;
 }

@@ -7,5 +7,6 @@
 #include "../int21.h"
 #include "../isatty.cpp"
 #include "../lseek.cpp"
+#include "../open.cpp"
 #include "../read.cpp"
 #include "../write.cpp"

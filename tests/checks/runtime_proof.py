@@ -12,9 +12,9 @@ it proves:
 
 - dos-args: the command-line splitter (dos/args.cpp);
 - dos-text-stream: standard output's text stream (dos/text_stream.cpp);
-- dos-calls: read, write, lseek and isatty (dos/read.cpp, write.cpp,
-  lseek.cpp, isatty.cpp) against the contract of INT 21h in dos/int21.h,
-  the one assumption they rest on.
+- dos-calls: open, read, write, lseek and isatty (dos/open.cpp, read.cpp,
+  write.cpp, lseek.cpp, isatty.cpp) against the contract of INT 21h in
+  dos/int21.h, the one assumption they rest on.
 
 It runs as checks.proof does, and is judged by the same rules: the summary
 "Proved goals: X / Y" with X = Y, no goal unproved, no smoke test failed
@@ -34,7 +34,7 @@ CONFIGURATIONS = {
     "dos-args": ("args.c", ["split_arguments"], "the command-line splitter"),
     "dos-text-stream": ("text_stream.c", ["text_put", "text_flush", "hold"],
                         "the text stream of standard output"),
-    "dos-calls": ("calls.c", ["read", "write", "lseek", "isatty"], "the calls into DOS"),
+    "dos-calls": ("calls.c", ["open", "read", "write", "lseek", "isatty"], "the calls into DOS"),
 }
 
 
