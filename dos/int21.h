@@ -38,11 +38,11 @@ typedef struct dos_registers {
 // Calls DOS; -1 when DOS sets the carry flag (then AX holds the error code),
 // else 0. The precondition is what the runtime must pass: a write never of
 // 0 bytes (DOS would cut the file there); the long-name open only to open
-// an existing file (DX = 1: never create, never replace).
+// an existing file (DX = 1: never create, never replace). That the open
+// takes 3Dh only where DOS has no long names is open.cpp's own assertion.
 /*@ requires \valid(registers);
     requires registers->ax == 0x4000 ==> registers->cx != 0;
     requires registers->ax == 0x716c ==> registers->dx == 1;
-    requires 0x3d00 <= registers->ax <= 0x3dff ==> !dos_long_names;
     assigns *registers, dos_pointer;
     ensures \result == 0 || \result == -1;
     behavior read:

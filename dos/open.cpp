@@ -24,7 +24,7 @@ int open(const char *path, int flags)
     dos_registers registers = {0x7143, 0, 0, name, 0};
     int failed = int21(&registers);
     bool long_names = failed == 0 || registers.ax != no_long_names;
-    //@ assert !long_names ==> !dos_long_names;
+    //@ assert short_names_only_where_said: !long_names ==> !dos_long_names;
     if (!long_names) {
         registers.ax = 0x4300;
         registers.dx = name;
