@@ -24,8 +24,10 @@ typedef struct dos_registers {
     axiomatic Offset { logic unsigned short offset_in_group(void *object); }
 
     // Whether the handle that function 4400h is asked about is a device;
-    // whether the DOS offers long file names.
-    axiomatic Dos { predicate dos_device; predicate dos_long_names; }
+    // whether the DOS offers long file names;
+    // whether the file that 7143h and 4300h are asked about has the
+    // read-only attribute.
+    axiomatic Dos { predicate dos_device; predicate dos_long_names; predicate dos_read_only; }
 
     // The 32-bit number in the register pair high:low.
     logic integer pair(integer high, integer low) = high * 65536 + low;
@@ -66,15 +68,18 @@ typedef struct dos_registers {
       assumes registers->ax == 0x4400;
       ensures \result == 0 ==> ((registers->dx & 0x80) != 0 <==> dos_device);
       ensures dos_pointer == \old(dos_pointer);
-    behavior long_name_attributes:
-      assumes registers->ax == 0x7143;
-      ensures \result == -1 && registers->ax == 0x7100 ==> !dos_long_names;
+    behavior attributes:
+      assumes registers->ax == 0x7143 || registers->ax == 0x4300;
+      ensures \old(registers->ax) == 0x7143 && \result == -1 && registers->ax == 0x7100 ==>
+              !dos_long_names;
+      ensures \result == 0 ==> ((registers->cx & 0x01) != 0 <==> dos_read_only);
       ensures dos_pointer == \old(dos_pointer);
     behavior others:
-      assumes registers->ax != 0x3f00 && registers->ax != 0x4000 && registers->ax != 0x7143 &&
+      assumes registers->ax != 0x3f00 && registers->ax != 0x4000 &&
+              registers->ax != 0x7143 && registers->ax != 0x4300 &&
               !(0x4200 <= registers->ax <= 0x4202) && registers->ax != 0x4400;
       ensures dos_pointer == \old(dos_pointer);
-    complete behaviors read, write, seek, device_information, long_name_attributes, others; */
+    complete behaviors read, write, seek, device_information, attributes, others; */
 int int21(dos_registers *registers);
 
 /*@ assigns \nothing;
