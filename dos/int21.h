@@ -25,9 +25,12 @@ typedef struct dos_registers {
 
     // Whether the handle that function 4400h is asked about is a device;
     // whether the DOS offers long file names;
-    // whether the file that 7143h and 4300h are asked about has the
-    // read-only attribute.
-    axiomatic Dos { predicate dos_device; predicate dos_long_names; predicate dos_read_only; }
+    // whether the attributes of the file that 7143h and 4300h are asked
+    // about can be had, and whether they say read-only.
+    axiomatic Dos {
+      predicate dos_device; predicate dos_long_names;
+      predicate dos_attributes_known; predicate dos_read_only;
+    }
 
     // The 32-bit number in the register pair high:low.
     logic integer pair(integer high, integer low) = high * 65536 + low;
@@ -70,9 +73,11 @@ typedef struct dos_registers {
       ensures dos_pointer == \old(dos_pointer);
     behavior attributes:
       assumes registers->ax == 0x7143 || registers->ax == 0x4300;
-      ensures \old(registers->ax) == 0x7143 && \result == -1 && registers->ax == 0x7100 ==>
-              !dos_long_names;
+      ensures \old(registers->ax) == 0x7143 ==>
+              (\result == -1 && registers->ax == 0x7100 <==> !dos_long_names);
       ensures \result == 0 ==> ((registers->cx & 0x01) != 0 <==> dos_read_only);
+      ensures \old(registers->ax) == 0x4300 || dos_long_names ==>
+              (\result == 0 <==> dos_attributes_known);
       ensures dos_pointer == \old(dos_pointer);
     behavior others:
       assumes registers->ax != 0x3f00 && registers->ax != 0x4000 &&

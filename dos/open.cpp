@@ -32,7 +32,7 @@ int open(const char *path, int flags)
     }
     if (failed == 0 && (registers.cx & read_only) != 0 && access != O_RDONLY)
         return -1;
-    //@ assert read_only_refused: failed == 0 && access != O_RDONLY ==> !dos_read_only;
+    //@ assert read_only_refused: dos_attributes_known && access != O_RDONLY ==> !dos_read_only;
     registers.ax = long_names ? 0x716c : (unsigned short)(0x3d00 | access);
     registers.bx = access;
     registers.cx = 0;
