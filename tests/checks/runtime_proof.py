@@ -23,11 +23,11 @@ and no warning; and each function of each file has its goals proved."""
 import concurrent.futures
 import os
 import re
-
-from checks.proof import PROVERS, TIMEOUT, judge, why3_configuration
-from harness.report import need_program, parser, run_checks
 import subprocess
 import time
+
+from checks.proof import PROVERS, STEPS, TIMEOUT, judge, why3_configuration
+from harness.report import need_program, parser, run_checks
 
 # name: (the file of dos/proofs/, the functions it proves, what it stands for)
 CONFIGURATIONS = {
@@ -46,7 +46,7 @@ def prove(source, proof, folder, env, jobs):
                os.path.join(source, "dos", "proofs", proof),
                "-warn-signed-downcast", "-warn-unsigned-overflow",
                "-wp", "-wp-rte", "-wp-smoke-tests", "-wp-prover", PROVERS,
-               "-wp-timeout", str(TIMEOUT), "-wp-par", str(jobs)]
+               "-wp-steps", str(STEPS), "-wp-timeout", str(TIMEOUT), "-wp-par", str(jobs)]
     start = time.monotonic()
     done = subprocess.run(command, cwd=folder, env=dict(env, PWD=folder),
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
