@@ -178,7 +178,9 @@ def judge(report, name, what, behaviours, sum_proved, run):
                      "typed_sum_of_ensures" in valid, "not proved", "typed_sum_of_ensures")
 
 
-def proof(report, source, folder):
+def prover_environment(report, folder):
+    """The environment frama-c runs in, with the provers and Why3's
+    configuration in the folder; None, reported, where Why3 makes none."""
     for program, package in (("frama-c", "frama-c-base"), ("why3", "why3"), ("z3", "z3"),
                              ("cvc5", "cvc5")):
         need_program(program, package)
@@ -188,6 +190,13 @@ def proof(report, source, folder):
         env["WHY3CONFIG"] = why3_configuration(folder, env)
     except subprocess.CalledProcessError as failed:
         report.check("Why3's configuration", False, failed.stdout, "made by why3 config detect")
+        return None
+    return env
+
+
+def proof(report, source, folder):
+    env = prover_environment(report, folder)
+    if env is None:
         return
     with open(os.path.join(source, "src", "check_and_repair.c")) as text:
         behaviours = re.findall(r"^\s*behavior (\w+):", text.read(), re.M)

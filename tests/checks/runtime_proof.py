@@ -26,8 +26,8 @@ import re
 import subprocess
 import time
 
-from checks.proof import PROVERS, STEPS, TIMEOUT, judge, why3_configuration
-from harness.report import need_program, parser, run_checks
+from checks.proof import PROVERS, STEPS, TIMEOUT, judge, prover_environment
+from harness.report import parser, run_checks
 
 # name: (the file of dos/proofs/, the functions it proves, what it stands for)
 CONFIGURATIONS = {
@@ -54,14 +54,8 @@ def prove(source, proof, folder, env, jobs):
 
 
 def proof(report, source, folder):
-    for program, package in (("frama-c", "frama-c-base"), ("why3", "why3"), ("z3", "z3"),
-                             ("cvc5", "cvc5")):
-        need_program(program, package)
-    env = dict(os.environ, HOME=folder)
-    try:
-        env["WHY3CONFIG"] = why3_configuration(folder, env)
-    except subprocess.CalledProcessError as failed:
-        report.check("Why3's configuration", False, failed.stdout, "made by why3 config detect")
+    env = prover_environment(report, folder)
+    if env is None:
         return
     jobs = max(2, (os.cpu_count() or 4) // len(CONFIGURATIONS))
     with concurrent.futures.ThreadPoolExecutor(len(CONFIGURATIONS)) as pool:
