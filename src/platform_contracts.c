@@ -153,7 +153,9 @@ typedef off_t system_position;
 
 /*@ // read (POSIX), _read (Windows), INT 21h function 3Fh (DOS). Where it
     // fails, the pointer may be anywhere. Once a read has returned 0 or -1,
-    // none follows: the tool takes that answer as the reads' end.
+    // none follows: the tool takes that answer as the reads' end. Each read
+    // asks for one disk sector, 512 bytes, whatever the build's block is.
+    requires size == 512;
     requires \valid(buffer + (0 .. size - 1));
     requires read_end == 0;
     assigns buffer[0 .. size - 1], pointer, bytes_read, read_sum, last_read, in_order, read_end;
