@@ -215,15 +215,17 @@ transfer_count write(int image, const unsigned char *bytes, transfer_size size);
 */
 int printf(const char *line);
 
-/*@ // Each build's sum of the block: the host's is proved (portable_sum.c);
-    // Windows' word at a time and DOS's assembly are taken on this
-    // contract, which the differential test checks.
+/*@ // Each build's sum of the block: the host's is proved (portable_sum.c),
+    // and DOS's assembly in its model (dos_sum.c); Windows' word at a time
+    // is taken on this contract, which the differential test checks.
     requires count <= sizeof(block);
     assigns \nothing;
     ensures \result == sum_of_bytes(&block[0], count);
 */
 static unsigned char sum_of(block_count count);
-#if !defined(_WIN32) && !defined(__MSDOS__)
+#if defined(__MSDOS__)
+#include "dos_sum.c"
+#elif !defined(_WIN32)
 #include "portable_sum.c"
 #endif
 

@@ -126,44 +126,9 @@ static int open_image(const char *path)
 }
 static file_position query_position(int image, int origin) { return lseek(image, 0, origin); }
 
-// Sum of the first count bytes of the block, modulo 256: the contract of
-// platform_contracts.c, which the proof takes on trust and the differential
-// test checks. DOSBox charges a cycle for every instruction, whatever it
-// does, and about 1,200 for the read of a block; a run stays within half as
-// long again as its reads only while the adding costs under about 600
-// cycles a block. So each byte is one add, 32 to a round of the loop (544
-// cycles a block), and each add three bytes in 16-bit addressing. GCC's
-// 16-bit code addresses memory through 32-bit registers: four or five bytes
-// an add and more instructions around them, more than the program has room
-// for; for its room, too, this is inlined.
-__attribute__((always_inline)) static inline unsigned char sum_of(block_count count)
-{
-    unsigned char sum = 0;
-    const unsigned char *byte = block;
-    asm("mov %w2, %%cx\n\t"
-        "shr $5, %%cx\n\t"
-        "jcxz 1f\n"
-        "0:\n\t"
-        ".irp offset, 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,"
-        "16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31\n\t"
-        "addb \\offset(%w1), %0\n\t"
-        ".endr\n\t"
-        "addw $32, %w1\n\t"
-        "loop 0b\n"
-        "1:\n\t"
-        "mov %w2, %%cx\n\t"
-        "and $31, %%cx\n\t"
-        "jcxz 3f\n"
-        "2:\n\t"
-        "addb (%w1), %0\n\t"
-        "incw %w1\n\t"
-        "loop 2b\n"
-        "3:"
-        : "+q"(sum), "+b"(byte)
-        : "r"(count), "m"(block)
-        : "ecx");
-    return sum;
-}
+// The sum of a block: the assembly, and the model of it that the proof
+// reads in its place.
+#include "dos_sum.c"
 
 #else
 #include <signal.h>

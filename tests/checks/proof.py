@@ -12,9 +12,11 @@ cvc5 through Why3:
   host's sum of src/portable_sum.c;
 - posix-32: 32-bit Linux with a 64-bit off_t (i386, armhf), and the sum;
 - windows-32: the 32-bit Windows program, its sum taken on its contract;
-- dos-32: the real-mode DOS program, the same: g++ -m16 compiles it with
-  the sizes of a 32-bit machine (int, long and size_t of 4 bytes), so it is
-  Frama-C's x86_32 with __MSDOS__.
+- dos-32: the real-mode DOS program: g++ -m16 compiles it with the sizes
+  of a 32-bit machine (int, long and size_t of 4 bytes), so it is Frama-C's
+  x86_32 with __MSDOS__; and its sum, the model in C of its assembly in
+  src/dos_sum.c, whose instructions the DOS tests' dos.sum_instructions
+  finds in the built program.
 
 Each is three runs of frama-c: the goals of the contracts and of the
 runtime errors; the smoke tests; and the lemmas, which stand where axioms
@@ -43,12 +45,13 @@ import time
 
 from harness.report import need_program, parser, run_checks
 
-# name: (Frama-C's machdep, the macros that choose the build, what it stands for)
+# name: (Frama-C's machdep, the macros that choose the build, what it stands
+# for, whether its sum of a block is proved)
 CONFIGURATIONS = {
-    "posix-64": ("x86_64", [], "64-bit POSIX"),
-    "posix-32": ("x86_32", [], "32-bit Linux, 64-bit off_t"),
-    "windows-32": ("x86_32", ["-D_WIN32"], "32-bit Windows"),
-    "dos-32": ("x86_32", ["-D__MSDOS__"], "real-mode DOS, as g++ -m16 compiles it"),
+    "posix-64": ("x86_64", [], "64-bit POSIX", True),
+    "posix-32": ("x86_32", [], "32-bit Linux, 64-bit off_t", True),
+    "windows-32": ("x86_32", ["-D_WIN32"], "32-bit Windows", False),
+    "dos-32": ("x86_32", ["-D__MSDOS__"], "real-mode DOS, as g++ -m16 compiles it", True),
 }
 # Steps a prover may take over a goal: the hardest takes about 1,040,000 of
 # z3's. A smoke test passes where the provers find no contradiction within
@@ -174,7 +177,7 @@ def judge(report, name, what, behaviours, sum_proved, run):
         report.check("%s: behaviour %s of check_and_repair, proved" % (name, behaviour),
                      bool(ensures), "no such goal proved", "its ensures proved")
     if sum_proved:
-        report.check("%s: the host's sum, proved against its contract" % name,
+        report.check("%s: the sum of a block, proved against its contract" % name,
                      "typed_sum_of_ensures" in valid, "not proved", "typed_sum_of_ensures")
 
 
@@ -207,13 +210,13 @@ def proof(report, source, folder):
         runs = {(name, run): pool.submit(prove, source, machdep, macros, selection,
                                          os.path.join(folder, name, run),
                                          env, jobs)
-                for name, (machdep, macros, _) in CONFIGURATIONS.items()
+                for name, (machdep, macros, _, _) in CONFIGURATIONS.items()
                 for run, selection in RUNS}
-        for name, (_, macros, what) in CONFIGURATIONS.items():
+        for name, (_, _, what, sum_proved) in CONFIGURATIONS.items():
             for run, _ in RUNS:
                 goals = run == "goals"
                 judge(report, name if goals else "%s-%s" % (name, run), what,
-                      behaviours if goals else [], goals and not macros,
+                      behaviours if goals else [], goals and sum_proved,
                       runs[name, run].result())
 
 
