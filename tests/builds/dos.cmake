@@ -40,6 +40,9 @@ quillfen_python_test(dos.dosbox-x.operation_kills checks.operation_kills --runne
 quillfen_python_test(dos.compiler_identification checks.compiler_identification
   --cmake ${CMAKE_COMMAND} --toolchain ${CMAKE_TOOLCHAIN_FILE} --work ${work})
 quillfen_python_test(dos.size checks.dos_size --program $<TARGET_FILE:quillfen16>)
+# The sum's instructions in the program are those of the model the proof reads.
+quillfen_python_test(dos.sum_instructions checks.dos_sum_instructions --objdump ${CMAKE_OBJDUMP}
+  --source ${PROJECT_SOURCE_DIR} --program $<TARGET_FILE:quillfen16>)
 quillfen_python_test(dos.console checks.console --runner dosbox ${dosbox} --work ${work}
   LABELS console)
 
