@@ -53,6 +53,8 @@ int split_arguments(char *text, unsigned length, char **argv, int most)
             loop invariant i14: \forall integer i; 0 <= i < count - 1 ==> argv[i] < argv[i + 1];
             loop invariant i16: \forall integer i; 0 <= i < count ==> argv[i] <= argv[count - 1];
             loop invariant i15: \forall integer i; 1 <= i < count ==> *(argv[i] - 1) == '\0';
+            loop invariant held: \forall integer j; (to - text) - backslashes <= j < to - text ==>
+              text[j] == '\\';
             loop assigns from, to, quoted, backslashes, text[0 .. length];
             loop variant end - from; */
         for (; from != end && (quoted || !is_blank(*from)); ++from) {
@@ -76,6 +78,8 @@ int split_arguments(char *text, unsigned length, char **argv, int most)
             if (*from != '"') {
                 *to++ = *from;
             } else {
+                /*@ assert backslashes_taken_back: \forall integer j;
+                      (to - text) - taken_back(held, c) <= j < to - text ==> text[j] == '\\'; */
                 to -= (backslashes + 1) / 2;
                 if (backslashes % 2 == 1) {
                     *to++ = '"';
