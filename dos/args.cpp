@@ -53,17 +53,33 @@ int split_arguments(char *text, unsigned length, char **argv, int most)
             loop invariant i14: \forall integer i; 0 <= i < count - 1 ==> argv[i] < argv[i + 1];
             loop invariant i16: \forall integer i; 0 <= i < count ==> argv[i] <= argv[count - 1];
             loop invariant i15: \forall integer i; 1 <= i < count ==> *(argv[i] - 1) == '\0';
+            loop invariant held: \forall integer j; (to - text) - backslashes <= j < to - text ==>
+              text[j] == '\\';
             loop assigns from, to, quoted, backslashes, text[0 .. length];
             loop variant end - from; */
         for (; from != end && (quoted || !is_blank(*from)); ++from) {
+            /*@ ghost char c = *from;
+                  int d = from + 1 != end ? from[1] : -1;
+                  unsigned held = backslashes;
+                  int was_quoted = quoted ? 1 : 0;
+                  char *was_to = to;
+                  const char *was_from = from; */
+            //@ assert goes_on: !ends(was_quoted, c);
             if (*from == '\\') {
                 ++backslashes;
                 *to++ = '\\';
+                /*@ assert step: to == was_to - taken_back(held, c) + literal(was_quoted, held, c, d) &&
+                      (literal(was_quoted, held, c, d) == 1 ==> *(to - 1) == c) &&
+                      from == was_from + doubled(was_quoted, held, c, d) &&
+                      (quoted ? 1 : 0) == quoted_after(was_quoted, held, c, d) &&
+                      backslashes == backslashes_after(held, c); */
                 continue;
             }
             if (*from != '"') {
                 *to++ = *from;
             } else {
+                /*@ assert backslashes_taken_back: \forall integer j;
+                      (to - text) - taken_back(held, c) <= j < to - text ==> text[j] == '\\'; */
                 to -= (backslashes + 1) / 2;
                 if (backslashes % 2 == 1) {
                     *to++ = '"';
@@ -75,7 +91,13 @@ int split_arguments(char *text, unsigned length, char **argv, int most)
                 }
             }
             backslashes = 0;
+            /*@ assert step: to == was_to - taken_back(held, c) + literal(was_quoted, held, c, d) &&
+                  (literal(was_quoted, held, c, d) == 1 ==> *(to - 1) == c) &&
+                  from == was_from + doubled(was_quoted, held, c, d) &&
+                  (quoted ? 1 : 0) == quoted_after(was_quoted, held, c, d) &&
+                  backslashes == backslashes_after(held, c); */
         }
+        //@ assert ended: from == end || ends(quoted ? 1 : 0, *from);
         if (from != end)
             ++from; // the blank that ended the argument, before it is overwritten
         *to++ = '\0';
