@@ -5,6 +5,15 @@
 // file with the read-only attribute refused (the runtime's open). Only a
 // file is an image: a device (NUL, CON, a port, CLOCK$) has no end to check
 // the reads against, and CON would wait for the keyboard.
+/*@ requires at_start;
+    assigns opens, open_flags, pointer;
+    behavior as_asked:
+      ensures opens == 1 && open_as_asked;
+    behavior opened:
+      ensures \result != -1 ==> pointer == 0 && 0 <= \result <= 0xffff;
+    behavior refusals:
+      ensures \result != -1 ==> !device(\result);
+*/
 static int open_image(const char *path)
 {
     int image = open(path, O_RDWR | O_BINARY);

@@ -20,6 +20,11 @@
 // read. So is a file whose mode lets nobody write it, which root could open
 // all the same: the read-only attribute of Windows and DOS, refused for
 // every user.
+/*@ requires \valid_read(file);
+    assigns \nothing;
+    ensures \result != 0 <==> S_ISREG(file->st_mode) &&
+                               (file->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+*/
 static int is_image(const struct stat *file)
 {
     return S_ISREG(file->st_mode) && (file->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
@@ -27,6 +32,16 @@ static int is_image(const struct stat *file)
 
 // Whether the file is refused. Standard output is asked first, since the
 // banner and the line would go into a file that is refused for any reason.
+/*@ requires \valid_read(file) && file->st_mode == told_mode && file->st_dev == told_device &&
+             file->st_ino == told_inode;
+    assigns output_closed, output_told, output_device, output_inode, told_of, told_mode,
+            told_device, told_inode;
+    ensures told_of == \old(told_of) && told_mode == \old(told_mode) &&
+            told_device == \old(told_device) && told_inode == \old(told_inode);
+    ensures \result == 0 ==> !output_is_told && S_ISREG(told_mode) &&
+                             (told_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    ensures output_is_told ==> \result == 1 && output_closed == 1;
+*/
 static int refused(const struct stat *file)
 {
     struct stat output;
@@ -37,6 +52,24 @@ static int refused(const struct stat *file)
     return !is_image(file);
 }
 
+/*@ requires at_start;
+    assigns opens, open_flags, pointer, output_closed, told_of, told_mode, told_device,
+            told_inode, name_told, name_mode, output_told, output_device, output_inode;
+    behavior as_asked:
+      ensures opens <= 1 && (opens == 1 ==> open_as_asked);
+    behavior above_standard_handles:
+      ensures \result == -1 || \result >= 3;
+    behavior opened:
+      ensures \result != -1 ==> opens == 1 && pointer == 0;
+    behavior asked_before_opened:
+      ensures name_told && !image_mode(name_mode) ==> opens == 0 && \result == -1;
+    behavior refusals:
+      ensures \result != -1 ==> told_of == \result && S_ISREG(told_mode) &&
+                                (told_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+      ensures \result != -1 ==> !output_is_told;
+    behavior own_output:
+      ensures output_is_told ==> \result == -1 && output_closed == 1;
+*/
 static int open_image(const char *path)
 {
     signal(SIGPIPE, SIG_IGN);

@@ -8,6 +8,11 @@
 // asks for no access, which no sharing mode refuses. Wine cannot say which
 // file a standard output is that a Linux program opened: that one counts as
 // another file.
+/*@ requires named_opened == 0;
+    assigns named_opened, named_access, named_disposition;
+    ensures \result != 0 <==> output_is_named;
+    ensures named_opened ==> named_access == 0 && named_disposition == OPEN_EXISTING;
+*/
 static int is_standard_output(const char *path)
 {
     BY_HANDLE_FILE_INFORMATION output, named;
@@ -32,6 +37,22 @@ static int is_standard_output(const char *path)
 // refused even where the system would let the open through (Wine run by
 // root). Where standard output is the image, nothing is opened, and standard
 // output is closed, so that the banner is not written into it at exit.
+/*@ requires at_start;
+    assigns opens, open_flags, open_share, pointer, output_closed, named_opened, named_access,
+            named_disposition;
+    behavior as_asked:
+      ensures opens <= 1 && (opens == 1 ==> open_as_asked);
+      ensures named_opened ==> named_access == 0 && named_disposition == OPEN_EXISTING;
+    behavior opened:
+      ensures \result != -1 ==> opens == 1 && pointer == 0;
+    behavior refusals:
+      ensures \result != -1 ==> file_type(os_handle(\result)) == FILE_TYPE_DISK &&
+              (information_given(os_handle(\result)) ==>
+               (attributes(os_handle(\result)) & FILE_ATTRIBUTE_READONLY) == 0);
+    behavior own_output:
+      ensures output_is_named ==> \result == -1 && output_closed == 1 && opens == 0;
+      ensures output_closed == 1 ==> output_is_named;
+*/
 static int open_image(const char *path)
 {
     if (is_standard_output(path)) {
