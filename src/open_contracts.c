@@ -22,7 +22,10 @@
 #define _O_TRUNC 0x0200
 #define _O_BINARY 0x8000
 #define _O_ACCMODE 0x0003
+#define _SH_DENYRW 0x10
 #define _SH_DENYWR 0x20
+#define _SH_DENYRD 0x30
+#define _SH_DENYNO 0x40
 #define FILE_TYPE_DISK 0x0001
 #define FILE_ATTRIBUTE_READONLY 0x00000001
 #define FILE_SHARE_READ 0x00000001
@@ -47,8 +50,10 @@ typedef struct {
 
 /*@ // What the system holds, fixed for the run: the handle behind each of
     // the runtime's descriptors, each handle's file type, whether its
-    // file's information can be had, and that information; and the handle
-    // that CreateFileA gives of the image's name.
+    // file's information can be had, and that information; and whether
+    // CreateFileA opens the image's name (it names an existing file, and a
+    // handle that asks for no access is refused by no sharing mode), and
+    // the handle it gives.
     axiomatic Handles {
       logic integer os_handle(integer descriptor);
       logic integer file_type(integer handle);
@@ -58,12 +63,13 @@ typedef struct {
       logic integer index_high(integer handle);
       logic integer index_low(integer handle);
       logic integer named_handle;
+      predicate name_opens;
     }
 
     // Standard output is a disk file, and the file of the image's name.
     predicate output_is_named =
       file_type(os_handle(1)) == FILE_TYPE_DISK && information_given(os_handle(1)) &&
-      named_opened && information_given(named_handle) &&
+      name_opens && information_given(named_handle) &&
       volume(named_handle) == volume(os_handle(1)) &&
       index_high(named_handle) == index_high(os_handle(1)) &&
       index_low(named_handle) == index_low(os_handle(1));
@@ -104,6 +110,7 @@ BOOL GetFileInformationByHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION *infor
 /*@ // A handle of the file the name names, or INVALID_HANDLE_VALUE.
     assigns named_opened, named_access, named_disposition;
     ensures named_access == access && named_disposition == disposition;
+    ensures disposition == OPEN_EXISTING ==> (\result != INVALID_HANDLE_VALUE <==> name_opens);
     ensures \result == INVALID_HANDLE_VALUE || \result == named_handle;
     ensures named_opened <==> \result != INVALID_HANDLE_VALUE || \old(named_opened);
 */
@@ -201,41 +208,49 @@ void ignore_signal(int number);
 #define SIG_IGN ignore_signal
 
 // What the latest stat or fstat that answered told of a file other than
-// standard output (told_of: the descriptor asked, -1 for a name); and
-// whether the latest fstat of standard output answered, and what.
+// standard output (told_of: the descriptor asked, -1 for a name, -2 while
+// none has).
 //@ ghost int told_of;
 //@ ghost unsigned int told_mode;
 //@ ghost unsigned long long told_device;
 //@ ghost unsigned long long told_inode;
-//@ ghost int name_told;          // the stat of the image's name answered, and
-//@ ghost unsigned int name_mode;  // the mode it told
-//@ ghost int output_told;
-//@ ghost unsigned long long output_device;
-//@ ghost unsigned long long output_inode;
+/*@ // Standard output as the process was started with it: whether
+    // descriptor 1 is open, and its file's device and inode.
+    axiomatic Output {
+      predicate output_open;
+      logic integer output_device;
+      logic integer output_inode;
+    }
+    // The image's name as the file system holds it: whether stat can give
+    // its status, and the mode it gives.
+    axiomatic Name {
+      predicate name_stats;
+      logic integer name_mode;
+    }
+*/
 
 // (Written as macros, so that WP's simplifier computes the flags' bits.)
 #define open_as_asked                                                                  \
     ((open_flags & O_ACCMODE) == O_RDWR && (open_flags & (O_CREAT | O_TRUNC | O_APPEND)) == 0)
-#define at_start (opens == 0 && output_closed == 0 && output_told == 0 && name_told == 0)
+#define at_start (opens == 0 && output_closed == 0 && told_of == -2)
 /*@
     // A mode that makes a file an image: a regular file someone may write.
     predicate image_mode(integer mode) =
       S_ISREG(mode) && (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     // Standard output is the file the latest status told.
-    predicate output_is_told = output_told && output_device == told_device &&
+    predicate output_is_told = told_of != -2 && output_open && output_device == told_device &&
                                output_inode == told_inode;
 */
-#define OPEN_RECORDS told_of, told_mode, told_device, told_inode, name_told, name_mode, \
-                     output_told, output_device, output_inode
+#define OPEN_RECORDS told_of, told_mode, told_device, told_inode
 
 //@ assigns \result \from number, handler;
 signal_handler signal(int number, signal_handler handler);
 
 /*@ // The status of the file the name names: 0, or -1.
     requires \valid(status);
-    assigns *status, told_of, told_mode, told_device, told_inode, name_told, name_mode;
+    assigns *status, told_of, told_mode, told_device, told_inode;
     ensures \result == 0 || \result == -1;
-    ensures (name_told <==> \result == 0) && (\result == 0 ==> name_mode == status->st_mode);
+    ensures (\result == 0 <==> name_stats) && (\result == 0 ==> status->st_mode == name_mode);
     ensures \result == 0 ==> told_of == -1 && told_mode == status->st_mode &&
             told_device == status->st_dev && told_inode == status->st_ino;
     ensures \result != 0 ==> told_of == \old(told_of) && told_mode == \old(told_mode) &&
@@ -245,19 +260,16 @@ int stat(const char *path, struct stat *status);
 
 /*@ // The status of the file a descriptor is open on: 0, or -1.
     requires \valid(status);
-    assigns *status, told_of, told_mode, told_device, told_inode, output_told, output_device,
-            output_inode;
+    assigns *status, told_of, told_mode, told_device, told_inode;
     ensures \result == 0 || \result == -1;
     behavior output:
       assumes descriptor == 1;
-      ensures (output_told <==> \result == 0) && told_of == \old(told_of) &&
+      ensures (\result == 0 <==> output_open) && told_of == \old(told_of) &&
               told_mode == \old(told_mode) && told_device == \old(told_device) &&
               told_inode == \old(told_inode);
       ensures \result == 0 ==> output_device == status->st_dev && output_inode == status->st_ino;
     behavior other:
       assumes descriptor != 1;
-      ensures output_told == \old(output_told) && output_device == \old(output_device) &&
-              output_inode == \old(output_inode);
       ensures \result == 0 ==> told_of == descriptor && told_mode == status->st_mode &&
               told_device == status->st_dev && told_inode == status->st_ino;
       ensures \result != 0 ==> told_of == \old(told_of) && told_mode == \old(told_mode) &&
@@ -267,7 +279,9 @@ int stat(const char *path, struct stat *status);
 */
 int fstat(int descriptor, struct stat *status);
 
-/*@ // A descriptor of the file, its pointer at the first byte, or -1.
+/*@ // A descriptor of the file, its pointer at the first byte, or -1. (Its
+    // third argument, the mode of a file it creates, is for O_CREAT alone,
+    // which the tool never passes: the proof declares none.)
     assigns opens, open_flags, pointer;
     ensures opens == \old(opens) + 1 && open_flags == flags;
     ensures \result >= -1;

@@ -34,8 +34,7 @@ static int is_image(const struct stat *file)
 // banner and the line would go into a file that is refused for any reason.
 /*@ requires \valid_read(file) && file->st_mode == told_mode && file->st_dev == told_device &&
              file->st_ino == told_inode;
-    assigns output_closed, output_told, output_device, output_inode, told_of, told_mode,
-            told_device, told_inode;
+    assigns output_closed, told_of, told_mode, told_device, told_inode;
     ensures told_of == \old(told_of) && told_mode == \old(told_mode) &&
             told_device == \old(told_device) && told_inode == \old(told_inode);
     ensures \result == 0 ==> !output_is_told && S_ISREG(told_mode) &&
@@ -54,7 +53,7 @@ static int refused(const struct stat *file)
 
 /*@ requires at_start;
     assigns opens, open_flags, pointer, output_closed, told_of, told_mode, told_device,
-            told_inode, name_told, name_mode, output_told, output_device, output_inode;
+            told_inode;
     behavior as_asked:
       ensures opens <= 1 && (opens == 1 ==> open_as_asked);
     behavior above_standard_handles:
@@ -62,7 +61,7 @@ static int refused(const struct stat *file)
     behavior opened:
       ensures \result != -1 ==> opens == 1 && pointer == 0;
     behavior asked_before_opened:
-      ensures name_told && !image_mode(name_mode) ==> opens == 0 && \result == -1;
+      ensures name_stats && !image_mode(name_mode) ==> opens == 0 && \result == -1;
     behavior refusals:
       ensures \result != -1 ==> told_of == \result && S_ISREG(told_mode) &&
                                 (told_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
