@@ -25,7 +25,7 @@
 /*@ requires just_opened;
     requires 0 <= lines <= 2;
     assigns block[0 .. sizeof(block) - 1], pointer, bytes_read, read_sum, last_read, in_order,
-            read_end, queries, pointer_told, length_told, seeks, sought, writes, written_at,
+            read_end, queries, pointer_answer, length_answer, seeks, sought, writes, written_at,
             written_size, written_count, written_byte, lines, said[lines .. lines + 1];
     behavior when_each:
       ensures \result == 0 || \result == 1 || \result == 4 || \result == 5 || \result == 6;

@@ -26,10 +26,12 @@
 typedef int transfer_count;         // what _read and _write return
 typedef unsigned int transfer_size;
 typedef long system_position;       // what _lseek takes and returns
+#define POSITION_MOST 0x7fffffff
 #elif defined(__MSDOS__)
 typedef int transfer_count;         // what dos/read.cpp and dos/write.cpp return
 typedef unsigned int transfer_size;
 typedef long system_position;       // what dos/lseek.cpp takes and returns
+#define POSITION_MOST 0x7fffffff
 #else
 // off_t as every POSIX build has it (_FILE_OFFSET_BITS=64): 64 bits on
 // every machine; Frama-C's own headers would give it a long's size.
@@ -38,6 +40,7 @@ typedef long long off_t;
 typedef long transfer_count;         // ssize_t
 typedef unsigned long transfer_size; // size_t
 typedef off_t system_position;
+#define POSITION_MOST 0x7fffffffffffffff
 #endif
 
 // The build's own types and block, as quillfen.cpp is compiled with them.
@@ -84,9 +87,9 @@ typedef off_t system_position;
 //@ ghost int in_order;               // each read returned the image's bytes at the pointer
 //@ ghost int read_end;               // 0 while every read returned bytes; 1 after one
                                       // returned 0 (the end), -1 after one failed
-//@ ghost int queries;                // position queries made
-//@ ghost int pointer_told;           // the query of the pointer answered
-//@ ghost int length_told;            // the query of the length answered
+//@ ghost int queries;                // position queries made, and what the
+//@ ghost long long pointer_answer;   // system answered to the latest of the pointer,
+//@ ghost long long length_answer;    // and of the length (-1: it failed)
 //@ ghost int seeks;                  // seeks made
 //@ ghost long long sought;           // what the latest answered
 //@ ghost int writes;                 // writes made; of the latest:
@@ -96,11 +99,20 @@ typedef off_t system_position;
 //@ ghost unsigned char written_byte; // and its first byte
 //@ ghost int lines;                  // lines printed,
 //@ ghost int said[4];                // and which, in order (the codes below)
+//@ ghost int opens;                  // opens of the image's name, and of the latest:
+//@ ghost int open_flags;             // its flags
+//@ ghost int output_closed;          // standard output (descriptor 1) closed
 
 /*@ // As the open leaves the image: the pointer at its first byte, and
     // nothing read, asked, sought or written yet.
     predicate just_opened = pointer == 0 && bytes_read == 0 && read_sum == 0 && in_order &&
                             read_end == 0 && queries == 0 && seeks == 0 && writes == 0;
+
+    // A query answered: the system gave a position, and the build's type
+    // holds it (on Windows, 2^31 - 1 at most, what _lseek can reach).
+    logic integer most_position = POSITION_MOST;
+    predicate pointer_told = pointer_answer != -1 && pointer_answer <= most_position;
+    predicate length_told = length_answer != -1 && length_answer <= most_position;
 
     // What the system will answer to the repair, fixed before the run and
     // known to nobody: whether a seek puts the pointer where it is asked to,
@@ -171,28 +183,43 @@ typedef off_t system_position;
 */
 transfer_count read(int image, unsigned char *buffer, transfer_size size);
 
-/*@ // quillfen.cpp's query_position: the pointer (SEEK_CUR) or the image's
-    // length (SEEK_END), or -1. Either may move the pointer.
+/*@ // Each build's query_position (open_posix.c, open_windows.c,
+    // open_dos.c): the pointer (SEEK_CUR) or the image's length (SEEK_END)
+    // where the system told it and the build's type holds it, else -1.
+    // Either may move the pointer.
     requires origin == SEEK_CUR || origin == SEEK_END;
-    assigns pointer, queries, pointer_told, length_told;
-    ensures queries == \old(queries) + 1;
+    assigns pointer, queries, pointer_answer, length_answer, seeks, sought;
+    ensures queries == \old(queries) + 1 && seeks == \old(seeks) && sought == \old(sought);
     ensures origin == SEEK_CUR ==> (\result == -1 || \result == \old(pointer)) &&
-            (pointer_told <==> \result != -1) && length_told == \old(length_told);
+            (pointer_told <==> \result != -1) && length_answer == \old(length_answer);
     ensures origin == SEEK_END ==> (\result == -1 || \result == image_length) &&
-            (length_told <==> \result != -1) && pointer_told == \old(pointer_told);
+            (length_told <==> \result != -1) && pointer_answer == \old(pointer_answer);
 */
 static file_position query_position(int image, int origin);
 
-/*@ // lseek (POSIX), _lseek (Windows), INT 21h function 42h (DOS). Where it
-    // fails, the pointer may be anywhere.
-    assigns pointer, seeks, sought;
-    ensures seeks == \old(seeks) + 1 && sought == \result;
+/*@ // lseek (POSIX), _lseek (Windows), the runtime's lseek (DOS). Where it
+    // fails, the pointer may be anywhere. An offset of 0 from the pointer
+    // or the end asks where it is: a query; any other call, a seek.
+    assigns pointer, seeks, sought, queries, pointer_answer, length_answer;
     ensures \result != -1 ==> pointer == \result;
-    ensures seek_works && origin == SEEK_SET && offset >= 0 ==> \result == offset;
-    ensures seek_works && origin == SEEK_CUR && \old(pointer) + offset >= 0 ==>
-            \result == \old(pointer) + offset;
-    ensures seek_works && origin == SEEK_END && image_length + offset >= 0 ==>
-            \result == image_length + offset;
+    behavior query:
+      assumes offset == 0 && (origin == SEEK_CUR || origin == SEEK_END);
+      ensures queries == \old(queries) + 1 && seeks == \old(seeks) && sought == \old(sought);
+      ensures origin == SEEK_CUR ==> pointer_answer == \result &&
+              (\result == -1 || \result == \old(pointer)) && length_answer == \old(length_answer);
+      ensures origin == SEEK_END ==> length_answer == \result &&
+              (\result == -1 || \result == image_length) && pointer_answer == \old(pointer_answer);
+    behavior seek:
+      assumes offset != 0 || (origin != SEEK_CUR && origin != SEEK_END);
+      ensures seeks == \old(seeks) + 1 && sought == \result && queries == \old(queries) &&
+              pointer_answer == \old(pointer_answer) && length_answer == \old(length_answer);
+      ensures seek_works && origin == SEEK_SET && offset >= 0 ==> \result == offset;
+      ensures seek_works && origin == SEEK_CUR && \old(pointer) + offset >= 0 ==>
+              \result == \old(pointer) + offset;
+      ensures seek_works && origin == SEEK_END && image_length + offset >= 0 ==>
+              \result == image_length + offset;
+    complete behaviors;
+    disjoint behaviors;
 */
 system_position lseek(int image, system_position offset, int origin);
 
@@ -229,4 +256,10 @@ static unsigned char sum_of(block_count count);
 #include "portable_sum.c"
 #endif
 
+// The banner's version is the build's; the proof tells the banner by its
+// first character.
+#define QUILLFEN_VERSION "0"
+#include "open_contracts.c"
+
 #include "check_and_repair.c"
+#include "main.c"

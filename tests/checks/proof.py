@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 # Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
-"""The proof of src/check_and_repair.c: Frama-C's WP proves its contracts,
-with no runtime error (-wp-rte), against the platform's contracts of
-src/platform_contracts.c, once for each build's integer sizes, with z3 and
-cvc5 through Why3:
+"""The proof of src/check_and_repair.c, src/main.c and each build's open
+and position query (src/open_posix.c, open_windows.c, open_dos.c): Frama-C's
+WP proves their contracts, with no runtime error (-wp-rte), against the
+platform's contracts of src/platform_contracts.c and src/open_contracts.c,
+once for each build's integer sizes, with z3 and cvc5 through Why3:
 
   python3 -m checks.proof --source TREE --work DIR
 
@@ -12,11 +13,12 @@ cvc5 through Why3:
   host's sum of src/portable_sum.c;
 - posix-32: 32-bit Linux with a 64-bit off_t (i386, armhf), and the sum;
 - windows-32: the 32-bit Windows program, its sum taken on its contract;
-- dos-32: the real-mode DOS program: g++ -m16 compiles it with the sizes
-  of a 32-bit machine (int, long and size_t of 4 bytes), so it is Frama-C's
-  x86_32 with __MSDOS__; and its sum, the model in C of its assembly in
-  src/dos_sum.c, whose instructions the DOS tests' dos.sum_instructions
-  finds in the built program.
+  its open and query against the Microsoft C runtime's and Win32's calls;
+- dos-32: the real-mode DOS program, the same: g++ -m16 compiles it with
+  the sizes of a 32-bit machine (int, long and size_t of 4 bytes), so it is
+  Frama-C's x86_32 with __MSDOS__; and its sum, the model in C of its
+  assembly in src/dos_sum.c, whose instructions the DOS tests'
+  dos.sum_instructions finds in the built program.
 
 Each is three runs of frama-c: the goals of the contracts and of the
 runtime errors; the smoke tests; and the lemmas, which stand where axioms
@@ -76,6 +78,13 @@ RUNS = [
     ("lemmas", ["-wp-prop=@lemma", "-wp-prover", "qed", "-wp-auto", "wp:range"]),
 ]
 
+# WP's one hypothesis of its memory model that a run may state: the
+# process's arguments lie apart from the tool's block (the system's memory,
+# not the tool's), which main's contract requires in the same words.
+MAIN_HYPOTHESIS = (r"Memory model hypotheses for function 'main':\s*/\*@\s*behavior wp_typed:\s*"
+                   r"requires \\separated\(argv \+ \(\.\.\), \(unsigned char \*\)block \+ "
+                   r"\(\.\.\)\);\s*\*/\s*int main\(int argc, char \*\*argv\);$")
+
 CVC5_DRIVER = """(* cvc5 through CVC4 1.6's driver, with the logic cvc5 takes *)
 prelude ";; produced by the proof's cvc5 driver ;;"
 prelude "(set-logic ALL)"
@@ -120,10 +129,12 @@ def prove(source, machdep, macros, selection, folder, env, jobs):
         command.append("-cpp-extra-args=" + " ".join(macros))
     smoke = "-wp-smoke-tests" in selection
     # -wp-literals: the text of each line printed, which printf's contract
-    # tells apart.
+    # tells apart. -lib-entry: main's precondition is the state as the
+    # process starts (nothing opened, read or printed), not the ghost
+    # variables' initial values.
     command += [os.path.join(source, "src", "platform_contracts.c"),
                 "-warn-signed-downcast", "-warn-unsigned-overflow",
-                "-wp", "-wp-rte", "-wp-literals",
+                "-lib-entry", "-wp", "-wp-rte", "-wp-literals",
                 "-wp-steps", str(SMOKE_STEPS if smoke else STEPS),
                 "-wp-timeout", str(TIMEOUT), "-wp-smoke-timeout", str(TIMEOUT),
                 "-wp-par", str(jobs)] + selection
@@ -169,7 +180,7 @@ def judge(report, name, what, behaviours, sum_proved, run):
                      "%s cannot be reached: an assumption contradicts itself"
                      % where.get(test, "the code it looks at"), "reachable")
     for warning in re.findall(r"^(\[[^]]+\] .*Warning:.*(?:\n  .*)*)", said, re.M):
-        if not warning.endswith("Failed smoke-test"):
+        if not warning.endswith("Failed smoke-test") and not re.search(MAIN_HYPOTHESIS, warning):
             report.check("%s: no warning" % name, False, warning, "none")
     for behaviour in behaviours:
         ensures = [goal for goal in valid
@@ -179,6 +190,11 @@ def judge(report, name, what, behaviours, sum_proved, run):
     if sum_proved:
         report.check("%s: the sum of a block, proved against its contract" % name,
                      "typed_sum_of_ensures" in valid, "not proved", "typed_sum_of_ensures")
+    if behaviours:
+        for function in ("main", "open_image", "query_position"):
+            report.check("%s: %s, its contract proved" % (name, function),
+                         any(re.match("typed_%s_(\\w+_)?ensures" % function, goal)
+                             for goal in valid), "no ensures proved", "its ensures proved")
 
 
 def prover_environment(report, folder):

@@ -1,0 +1,22 @@
+// Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+// Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+//
+// Compatibility sharing mode; a long file name where the DOS offers them; a
+// file with the read-only attribute refused (the runtime's open). Only a
+// file is an image: a device (NUL, CON, a port, CLOCK$) has no end to check
+// the reads against, and CON would wait for the keyboard.
+/*@ requires at_start;
+    assigns opens, open_flags, pointer;
+    behavior as_asked:
+      ensures opens == 1 && open_as_asked;
+    behavior opened:
+      ensures \result != -1 ==> pointer == 0 && 0 <= \result <= 0xffff;
+    behavior refusals:
+      ensures \result != -1 ==> !device(\result);
+*/
+static int open_image(const char *path)
+{
+    int image = open(path, O_RDWR | O_BINARY);
+    return image != -1 && isatty(image) ? -1 : image;
+}
+static file_position query_position(int image, int origin) { return lseek(image, 0, origin); }
