@@ -16,20 +16,32 @@ typedef struct dos_registers {
 #ifdef __FRAMAC__
 // What the proof takes of DOS: INT 21h as its documentation has it, for the
 // functions the runtime calls, and nothing of the calls' other effects. The
-// file pointer of the one handle the proof follows is dos_pointer; a
-// position is 32 bits, taken modulo 2^32.
-//@ ghost unsigned long dos_pointer;
+// proof follows one file handle, dos_image, whose file pointer is
+// dos.pointer; a position is 32 bits, taken modulo 2^32.
+/*@ ghost
+  struct dos_state {
+    unsigned long pointer; // the file pointer of dos_image
+    bool carry;            // whether the latest call set the carry flag
+    bool in_use[65536];    // the handles in use
+    unsigned short open_mode, open_name; // the latest open's access (716Ch's
+                                         // BX, 3Dh's AL) and name (DS:SI, DS:DX)
+  } dos; */
 //@ ghost unsigned long dos_file_size;
+//@ ghost int dos_image;
+// Every byte handed to function 40h for handle 1, standard output, in order:
+// sent[0 .. sent_count - 1]. It exists in the proof alone.
+//@ ghost char sent[0x40000000];
+//@ ghost unsigned sent_count;
 /*@ // The 16-bit offset of an object in the data group: the proof keeps it abstract.
     axiomatic Offset { logic unsigned short offset_in_group(void *object); }
 
-    // Whether the handle that function 4400h is asked about is a device;
-    // whether the DOS offers long file names;
-    // whether the attributes of the file that 7143h and 4300h are asked
-    // about can be had, and whether they say read-only.
+    // Whether a handle is a device; whether the DOS offers long file names;
+    // whether the attributes of the file named at an offset can be had, and
+    // whether they say read-only; the image's byte at a position.
     axiomatic Dos {
-      predicate dos_device; predicate dos_long_names;
-      predicate dos_attributes_known; predicate dos_read_only;
+      predicate dos_device(integer handle); predicate dos_long_names;
+      predicate dos_attributes_known(integer name); predicate dos_read_only(integer name);
+      logic unsigned char dos_byte(integer position);
     }
 
     // The 32-bit number in the register pair high:low.
@@ -38,54 +50,114 @@ typedef struct dos_registers {
     // The unsigned 32-bit position that a signed offset from base gives.
     logic integer moved(integer base, integer offset) =
       ((base + offset) % 4294967296 + 4294967296) % 4294967296;
+
+    // The functions the runtime calls: 3Dh (open, AL = access), 3Fh (read),
+    // 40h (write), 42h (move the pointer, AL = origin), 4300h (attributes),
+    // 4400h (device information), 7143h (long-name attributes) and 716Ch
+    // (long-name open). None of them closes a handle.
+    predicate dos_open(integer ax) = ax == 0x716c || 0x3d00 <= ax <= 0x3d02;
+    predicate dos_called(integer ax) =
+      dos_open(ax) || ax == 0x3f00 || ax == 0x4000 || 0x4200 <= ax <= 0x4202 ||
+      ax == 0x4300 || ax == 0x4400 || ax == 0x7143;
+
+    // The handles from 0 to h are in use.
+    predicate in_use_to{L}(integer h) = \forall integer i; 0 <= i <= h ==> dos.in_use[i];
 */
 
 // Calls DOS; -1 when DOS sets the carry flag (then AX holds the error code),
-// else 0. The precondition is what the runtime must pass: a write never of
-// 0 bytes (DOS would cut the file there); the long-name open only to open
-// an existing file (DX = 1: never create, never replace). That the open
-// takes 3Dh only where DOS has no long names is open.cpp's own assertion.
-/*@ requires \valid(registers);
+// else 0. The ghost object is the one that DS:DX (716Ch: DS:SI) names: the
+// buffer of 3Fh and 40h, the name of the others. The precondition is what
+// the runtime must pass: a write never of 0 bytes (DOS would cut the file
+// there); the long-name open only to open an existing file (DX = 1: never
+// create, never replace); 7143h only to get the attributes (BL = 0); each
+// buffer or name by its offset, a buffer with room for CX bytes. That the
+// open takes 3Dh only where DOS has no long names is open.cpp's own
+// assertion. An open gives the lowest handle not in use; that of NUL, which
+// always exists, fails only when no handle is free.
+/*@ requires \valid(registers) && dos_called(registers->ax);
     requires registers->ax == 0x4000 ==> registers->cx != 0;
     requires registers->ax == 0x716c ==> registers->dx == 1;
-    assigns *registers, dos_pointer;
+    requires registers->ax == 0x7143 ==> registers->bx % 256 == 0;
+    requires registers->ax == 0x716c ==> registers->si == offset_in_group(object);
+    requires registers->ax == 0x3f00 || registers->ax == 0x4000 || registers->ax == 0x4300 ||
+             registers->ax == 0x7143 || 0x3d00 <= registers->ax <= 0x3d02 ==>
+             registers->dx == offset_in_group(object);
+    requires registers->ax == 0x3f00 ==> \valid(object + (0 .. registers->cx - 1)) &&
+             \separated(object + (0 .. registers->cx - 1), registers, &dos, sent + (0 .. 0x3fffffff),
+                        &sent_count);
+    requires registers->ax == 0x4000 ==> \valid_read(object + (0 .. registers->cx - 1));
+    requires registers->ax == 0x4000 && registers->bx == 1 ==>
+             sent_count + registers->cx <= 0x3fffffff &&
+             \separated(object + (0 .. registers->cx - 1), sent + (0 .. 0x3fffffff), &sent_count);
+    assigns *registers, dos,
+            object[0 .. (registers->ax == 0x3f00 ? registers->cx : 0) - 1],
+            sent[sent_count .. sent_count +
+                 (registers->ax == 0x4000 && registers->bx == 1 ? registers->cx : 0) - 1],
+            sent_count;
     ensures \result == 0 || \result == -1;
+    ensures dos.carry <==> \result == -1;
+    ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
+    ensures \old(registers->ax) == 0x4000 && \old(registers->bx) == 1 ==>
+            sent_count == \old(sent_count + registers->cx) &&
+            \forall integer i; 0 <= i < \old(registers->cx) ==>
+              sent[\old(sent_count) + i] == \old(object[i]);
+    ensures !(\old(registers->ax) == 0x4000 && \old(registers->bx) == 1) ==>
+            sent_count == \old(sent_count);
+    behavior open:
+      assumes dos_open(registers->ax);
+      ensures dos.open_mode == (\old(registers->ax) == 0x716c ? \old(registers->bx)
+                                                                : \old(registers->ax) % 256);
+      ensures dos.open_name == (\old(registers->ax) == 0x716c ? \old(registers->si)
+                                                                : \old(registers->dx));
+      ensures \result == 0 ==> \let handle = registers->ax;
+              !\old(dos.in_use[handle]) && dos.in_use[handle] &&
+              \forall integer h; 0 <= h < handle ==> \old(dos.in_use[h]);
+      ensures \result == -1 && \old(object[0] == 'N' && object[1] == 'U' && object[2] == 'L' &&
+                                      object[3] == '\0') ==> in_use_to(2);
+      ensures dos.pointer == \old(dos.pointer);
     behavior read:
       assumes registers->ax == 0x3f00;
       ensures \result == 0 ==> registers->ax <= \old(registers->cx);
-      ensures registers->bx == \old(registers->bx) && registers->cx == \old(registers->cx) &&
-              registers->dx == \old(registers->dx);
+      ensures \result == 0 && \old(registers->bx) == dos_image ==>
+              dos.pointer == moved(\old(dos.pointer), registers->ax) &&
+              \forall integer i; 0 <= i < registers->ax ==>
+                (unsigned char)object[i] == dos_byte(\old(dos.pointer) + i);
+      ensures \result == -1 || \old(registers->bx) != dos_image ==>
+              dos.pointer == \old(dos.pointer);
     behavior write:
       assumes registers->ax == 0x4000;
       ensures \result == 0 ==> registers->ax <= \old(registers->cx);
+      ensures \result == 0 && \old(registers->bx) == dos_image ==>
+              dos.pointer == moved(\old(dos.pointer), registers->ax);
+      ensures \result == -1 || \old(registers->bx) != dos_image ==>
+              dos.pointer == \old(dos.pointer);
     behavior seek:
       assumes 0x4200 <= registers->ax <= 0x4202;
-      ensures \result == 0 ==> dos_pointer == moved(
+      ensures \result == 0 && \old(registers->bx) == dos_image ==> dos.pointer == moved(
         (\old(registers->ax) - 0x4200) == 0 ? 0 :
-        (\old(registers->ax) - 0x4200) == 1 ? \old(dos_pointer) : dos_file_size,
+        (\old(registers->ax) - 0x4200) == 1 ? \old(dos.pointer) : dos_file_size,
         pair(\old(registers->cx), \old(registers->dx)) >= 2147483648 ?
           pair(\old(registers->cx), \old(registers->dx)) - 4294967296 :
           pair(\old(registers->cx), \old(registers->dx)));
-      ensures \result == 0 ==> pair(registers->dx, registers->ax) == dos_pointer;
+      ensures \result == 0 && \old(registers->bx) == dos_image ==>
+              pair(registers->dx, registers->ax) == dos.pointer;
+      ensures \result == -1 || \old(registers->bx) != dos_image ==>
+              dos.pointer == \old(dos.pointer);
     behavior device_information:
       assumes registers->ax == 0x4400;
-      ensures \result == 0 ==> ((registers->dx & 0x80) != 0 <==> dos_device);
-      ensures dos_pointer == \old(dos_pointer);
+      ensures \result == 0 ==> ((registers->dx & 0x80) != 0 <==> dos_device(\old(registers->bx)));
+      ensures dos.pointer == \old(dos.pointer);
     behavior attributes:
       assumes registers->ax == 0x7143 || registers->ax == 0x4300;
       ensures \old(registers->ax) == 0x7143 ==>
               (\result == -1 && registers->ax == 0x7100 <==> !dos_long_names);
-      ensures \result == 0 ==> ((registers->cx & 0x01) != 0 <==> dos_read_only);
+      ensures \result == 0 ==>
+              ((registers->cx & 0x01) != 0 <==> dos_read_only(\old(registers->dx)));
       ensures \old(registers->ax) == 0x4300 || dos_long_names ==>
-              (\result == 0 <==> dos_attributes_known);
-      ensures dos_pointer == \old(dos_pointer);
-    behavior others:
-      assumes registers->ax != 0x3f00 && registers->ax != 0x4000 &&
-              registers->ax != 0x7143 && registers->ax != 0x4300 &&
-              !(0x4200 <= registers->ax <= 0x4202) && registers->ax != 0x4400;
-      ensures dos_pointer == \old(dos_pointer);
-    complete behaviors read, write, seek, device_information, attributes, others; */
-int int21(dos_registers *registers);
+              (\result == 0 <==> dos_attributes_known(\old(registers->dx)));
+      ensures dos.pointer == \old(dos.pointer);
+    complete behaviors open, read, write, seek, device_information, attributes; */
+int int21(dos_registers *registers) /*@ ghost (char *object) */;
 
 /*@ assigns \nothing;
     ensures \result == offset_in_group(object); */

@@ -22,21 +22,22 @@ int open(const char *path, int flags)
     unsigned short access = (unsigned short)(flags & 3);
     unsigned short name = offset_of(path);
     dos_registers registers = {0x7143, 0, 0, name, 0};
-    int failed = int21(&registers);
+    int failed = int21(&registers) /*@ ghost ((char *)path) */;
     bool long_names = failed == 0 || registers.ax != no_long_names;
     //@ assert short_names_only_where_said: !long_names ==> !dos_long_names;
     if (!long_names) {
         registers.ax = 0x4300;
         registers.dx = name;
-        failed = int21(&registers);
+        failed = int21(&registers) /*@ ghost ((char *)path) */;
     }
     if (failed == 0 && (registers.cx & read_only) != 0 && access != O_RDONLY)
         return -1;
-    //@ assert read_only_refused: dos_attributes_known && access != O_RDONLY ==> !dos_read_only;
-    registers.ax = long_names ? 0x716c : (unsigned short)(0x3d00 | access);
+    /*@ assert read_only_refused: dos_attributes_known(name) && access != O_RDONLY ==>
+          !dos_read_only(name); */
+    registers.ax = long_names ? 0x716c : (unsigned short)(0x3d00 + access);
     registers.bx = access;
     registers.cx = 0;
     registers.dx = long_names ? 1 : name;
     registers.si = name;
-    return int21(&registers) == 0 ? registers.ax : -1;
+    return int21(&registers) /*@ ghost ((char *)path) */ == 0 ? registers.ax : -1;
 }

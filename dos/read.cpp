@@ -12,5 +12,5 @@ int read(int handle, void *buffer, unsigned count)
 {
     dos_registers registers = {0x3f00, (unsigned short)handle, (unsigned short)count,
                                offset_of(buffer), 0};
-    return int21(&registers) == 0 ? registers.ax : -1;
+    return int21(&registers) /*@ ghost ((char *)buffer) */ == 0 ? registers.ax : -1;
 }

@@ -24,7 +24,7 @@ static void fill_standard_handles()
     static const char nul[] = "NUL";
     for (;;) {
         dos_registers registers = {0x3d02, 0, 0, offset_of(nul), 0};
-        if (int21(&registers) != 0 || registers.ax > 2)
+        if (int21(&registers) /*@ ghost ((char *)nul) */ != 0 || registers.ax > 2)
             return;
     }
 }

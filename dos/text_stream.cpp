@@ -7,11 +7,12 @@
 
 // Out of line: its two calls, inlined, would take more of the DOS program's
 // room than a call does.
-/*@ requires \valid(stream) && stream_ok(stream);
+/*@ requires \valid(stream) && stream_ok(stream) && lines_handed(stream);
     requires \separated(stream, sent + (0 .. 0x3fffffff), &sent_count);
     requires sent_count + stream->held + 1 <= 0x3fffffff;
-    assigns stream->held, stream->buffer[0 .. 63], sent[0 .. 0x3fffffff], sent_count;
-    ensures stream_ok(stream);
+    assigns stream->held, stream->buffer[0 .. 63], sent[0 .. 0x3fffffff], sent_count, dos;
+    ensures stream_ok(stream) && 0 < stream->held && stream->buffer[stream->held - 1] == c;
+    ensures stream->by_line ==> \forall integer i; 0 <= i < stream->held - 1 ==> stream->buffer[i] != '\n';
     ensures sent_count + stream->held == \old(sent_count + stream->held) + 1;
     ensures \forall integer i; 0 <= i < \old(sent_count + stream->held) ==>
       taken(stream, i) == \old(taken(stream, i));
@@ -27,12 +28,12 @@ __attribute__((noinline)) static void hold(text_stream *stream, char c)
 // handed on at its end. Called once, so compiled inline; the character is
 // read where it is used, which takes less room than a copy kept across the
 // calls.
-/*@ requires \valid(stream) && stream_ok(stream) && \valid_read(text);
+/*@ requires \valid(stream) && stream_ok(stream) && lines_handed(stream) && \valid_read(text);
     requires \separated(text, stream, sent + (0 .. 0x3fffffff), &sent_count);
     requires \separated(stream, sent + (0 .. 0x3fffffff), &sent_count);
     requires sent_count + stream->held + 2 <= 0x3fffffff;
-    assigns stream->held, stream->buffer[0 .. 63], sent[0 .. 0x3fffffff], sent_count;
-    ensures stream_ok(stream);
+    assigns stream->held, stream->buffer[0 .. 63], sent[0 .. 0x3fffffff], sent_count, dos;
+    ensures stream_ok(stream) && lines_handed(stream);
     ensures sent_count + stream->held == \old(sent_count + stream->held) + (*text == '\n' ? 2 : 1);
     ensures \forall integer i; 0 <= i < \old(sent_count + stream->held) ==>
       taken(stream, i) == \old(taken(stream, i));
@@ -55,7 +56,7 @@ void text_put(text_stream *stream, const char *text) /*@ ghost (unsigned n) */
                            0 <= text - \at(text, Pre) <= n;
         loop invariant unchanged: \forall integer i; 0 <= i <= n ==>
           \at(text, Pre)[i] == \at(\at(text, Pre)[i], Pre);
-        loop invariant ok: stream_ok(stream) && stream->by_line == \at(stream->by_line, Pre);
+        loop invariant ok: stream_ok(stream) && lines_handed(stream) && stream->by_line == \at(stream->by_line, Pre);
         loop invariant grown: \let k = text - \at(text, Pre);
           k <= \at(expanded(text, k), Pre) <= 2 * k;
         loop invariant rising: \forall integer i; 0 <= i < text - \at(text, Pre) ==>
@@ -73,7 +74,7 @@ void text_put(text_stream *stream, const char *text) /*@ ghost (unsigned n) */
           \at(text[i], Pre) == '\n' ==>
           taken(stream, \at(sent_count + stream->held + expanded(text, i) + 1, Pre)) == '\n';
         loop assigns text, stream->held, stream->buffer[0 .. 63], sent[0 .. 0x3fffffff],
-                     sent_count;
+                     sent_count, dos;
         loop variant n - (text - \at(text, Pre)); */
     for (; *text != '\0'; ++text) {
         //@ assert \at(text, Pre)[text - \at(text, Pre)] != '\0';

@@ -15,10 +15,10 @@ typedef struct text_stream {
     char buffer[64];
 } text_stream;
 
-// The proof's record of every byte handed to text_write, in order:
-// sent[0 .. sent_count - 1]. It exists in the proof alone.
-//@ ghost char sent[0x40000000];
-//@ ghost unsigned sent_count;
+// The proof's record of every byte handed to text_write, in order, is
+// int21.h's sent[0 .. sent_count - 1], of what DOS is handed for standard
+// output: the stream's owner hands its bytes to handle 1.
+#include "int21.h"
 
 /*@ // Each byte that a stream has taken, in order: those handed on, then
     // those it holds; there are sent_count + held of them.
@@ -37,16 +37,21 @@ typedef struct text_stream {
       0 <= n && \valid_read(text + (0 .. n)) && text[n] == '\0' &&
       \forall integer i; 0 <= i < n ==> text[i] != '\0';
 
-    predicate stream_ok(text_stream *stream) = stream->held <= 64; */
+    predicate stream_ok(text_stream *stream) = stream->held <= 64;
+
+    // A stream by line holds no LF: each line is handed on as it ends.
+    predicate lines_handed(text_stream *stream) =
+      stream->by_line ==> \forall integer i; 0 <= i < stream->held ==> stream->buffer[i] != '\n'; */
 
 // Adds a string to the stream: each character in order, a CR before each LF,
-// nothing else; what was taken before stays as it was.
-/*@ requires \valid(stream) && stream_ok(stream);
+// nothing else; what was taken before stays as it was; on a stream by line,
+// every line is handed on by the time it is ended.
+/*@ requires \valid(stream) && stream_ok(stream) && lines_handed(stream);
     requires string_of(text, n);
     requires \separated(stream, text + (0 .. n), sent + (0 .. 0x3fffffff), &sent_count);
     requires sent_count + stream->held + 2 * n <= 0x3fffffff;
-    assigns *stream, sent[0 .. 0x3fffffff], sent_count;
-    ensures stream_ok(stream) && stream->by_line == \old(stream->by_line);
+    assigns *stream, sent[0 .. 0x3fffffff], sent_count, dos;
+    ensures stream_ok(stream) && lines_handed(stream) && stream->by_line == \old(stream->by_line);
     ensures sent_count + stream->held == \old(sent_count + stream->held + expanded(text, n));
     ensures \forall integer i; 0 <= i < \old(sent_count + stream->held) ==>
       taken(stream, i) == \old(taken(stream, i));
@@ -60,7 +65,7 @@ void text_put(text_stream *stream, const char *text) /*@ ghost (unsigned n) */;
 /*@ requires \valid(stream) && stream_ok(stream);
     requires \separated(stream, sent + (0 .. 0x3fffffff), &sent_count);
     requires sent_count + stream->held <= 0x3fffffff;
-    assigns stream->held, sent[0 .. 0x3fffffff], sent_count;
+    assigns stream->held, sent[0 .. 0x3fffffff], sent_count, dos;
     ensures stream->held == 0;
     ensures sent_count == \old(sent_count + stream->held);
     ensures \forall integer i; 0 <= i < sent_count ==> taken(stream, i) == \old(taken(stream, i)); */
@@ -71,7 +76,7 @@ void text_flush(text_stream *stream);
 /*@ requires 0 < count && \valid_read(bytes + (0 .. count - 1));
     requires \separated(bytes + (0 .. count - 1), sent + (0 .. 0x3fffffff), &sent_count);
     requires sent_count + count <= 0x3fffffff;
-    assigns sent[sent_count .. sent_count + count - 1], sent_count;
+    assigns sent[sent_count .. sent_count + count - 1], sent_count, dos;
     ensures sent_count == \old(sent_count) + count;
     ensures \forall integer i; 0 <= i < count ==> sent[\old(sent_count) + i] == bytes[i]; */
 void text_write(const char *bytes, unsigned count);

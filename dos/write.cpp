@@ -15,5 +15,5 @@ int write(int handle, const void *buffer, unsigned count)
         return 0;
     dos_registers registers = {0x4000, (unsigned short)handle, (unsigned short)count,
                                offset_of(buffer), 0};
-    return int21(&registers) == 0 ? registers.ax : -1;
+    return int21(&registers) /*@ ghost ((char *)buffer) */ == 0 ? registers.ax : -1;
 }

@@ -13,10 +13,23 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-// Opens an existing file, never creating it, in compatibility sharing mode;
-// -1 on failure.
-/*@ assigns dos_pointer;
-    ensures \result == -1 || 0 <= \result <= 0xffff; */
+// Opens an existing file, never creating it, in compatibility sharing mode,
+// with the access the flags ask (O_RDONLY, O_WRONLY or O_RDWR); -1 on
+// failure, and for a file whose attributes say read-only where the access
+// writes. The handle is one that was not in use.
+/*@ requires 0 <= (flags & 3) <= 2;
+    assigns dos, sent_count;
+    ensures \result == -1 || 0 <= \result <= 0xffff;
+    ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
+    ensures sent_count == \old(sent_count);
+    ensures dos.pointer == \old(dos.pointer);
+    ensures \result != -1 ==> \let handle = \result; !\old(dos.in_use[handle]) && dos.in_use[handle];
+    ensures \result != -1 ==>
+      dos.open_mode == (flags & 3) && dos.open_name == offset_in_group(path);
+    ensures (flags & 3) != O_RDONLY && dos_attributes_known(offset_in_group(path)) &&
+            dos_read_only(offset_in_group(path)) ==> \result == -1;
+    ensures \result == -1 ==> dos.carry || ((flags & 3) != O_RDONLY &&
+      dos_attributes_known(offset_in_group(path)) && dos_read_only(offset_in_group(path))); */
 int open(const char *path, int flags);
 #ifdef __cplusplus
 }

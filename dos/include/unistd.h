@@ -13,32 +13,68 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-// At most count bytes (count is 16 bits, as DOS's CX), or -1.
+// At most count bytes (count is 16 bits, as DOS's CX) from the handle into
+// buffer, and nothing else written; -1 when DOS reports an error. The
+// image's pointer moves past what was read, another handle's leaves it.
 /*@ requires 0 <= handle <= 0xffff && count <= 0xffff;
-    assigns dos_pointer;
-    ensures \result == -1 || 0 <= \result <= count; */
-int read(int handle, void *buffer, unsigned count);
-// At most count bytes, or -1; 0 for a count of 0, which DOS never sees.
-/*@ requires 0 <= handle <= 0xffff && count <= 0xffff;
-    assigns dos_pointer;
+    requires \valid((char *)buffer + (0 .. count - 1));
+    requires \separated((char *)buffer + (0 .. count - 1), &dos, sent + (0 .. 0x3fffffff),
+                        &sent_count);
+    assigns ((char *)buffer)[0 .. count - 1], dos, sent_count;
     ensures \result == -1 || 0 <= \result <= count;
-    ensures count == 0 ==> \result == 0 && dos_pointer == \old(dos_pointer); */
+    ensures \result == -1 <==> dos.carry;
+    ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
+    ensures sent_count == \old(sent_count);
+    ensures handle == dos_image && \result != -1 ==>
+      dos.pointer == moved(\old(dos.pointer), \result) &&
+      \forall integer i; 0 <= i < \result ==>
+        (unsigned char)((char *)buffer)[i] == dos_byte(\old(dos.pointer) + i);
+    ensures handle != dos_image || \result == -1 ==> dos.pointer == \old(dos.pointer); */
+int read(int handle, void *buffer, unsigned count);
+// At most count bytes from buffer to the handle, or -1 when DOS reports an
+// error; 0 for a count of 0, which DOS never sees. What is written to
+// handle 1 is recorded in sent, in order. The image's pointer moves past
+// what was written, another handle's leaves it.
+/*@ requires 0 <= handle <= 0xffff && count <= 0xffff;
+    requires \valid_read((char *)buffer + (0 .. count - 1));
+    requires handle == 1 ==> sent_count + count <= 0x3fffffff &&
+      \separated((char *)buffer + (0 .. count - 1), sent + (0 .. 0x3fffffff), &sent_count);
+    assigns dos, sent[sent_count .. sent_count + (handle == 1 ? count : 0) - 1], sent_count;
+    ensures \result == -1 || 0 <= \result <= count;
+    ensures count != 0 ==> (\result == -1 <==> dos.carry);
+    ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
+    ensures count == 0 ==> \result == 0 && dos.pointer == \old(dos.pointer);
+    ensures handle == 1 ==> sent_count == \old(sent_count) + count &&
+      \forall integer i; 0 <= i < count ==>
+        sent[\old(sent_count) + i] == \old(((char *)buffer)[i]);
+    ensures handle != 1 ==> sent_count == \old(sent_count);
+    ensures handle == dos_image && \result != -1 ==>
+      dos.pointer == moved(\old(dos.pointer), \result);
+    ensures handle != dos_image || \result == -1 ==> dos.pointer == \old(dos.pointer); */
 int write(int handle, const void *buffer, unsigned count);
 // The new position, or -1; the offset passes in full, as 32 bits. The
 // proof takes the offsets the tool passes, 0 and up.
 /*@ requires 0 <= handle <= 0xffff && 0 <= origin <= 2 && 0 <= offset;
-    assigns dos_pointer;
-    ensures \result != -1 ==> dos_pointer == moved(
-      origin == SEEK_SET ? 0 : origin == SEEK_CUR ? \old(dos_pointer) : dos_file_size, offset);
-    ensures \result != -1 ==>
-      \result == (dos_pointer <= 0x7fffffff ? dos_pointer : dos_pointer - 4294967296); */
+    assigns dos, sent_count;
+    ensures dos.carry ==> \result == -1;
+    ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
+    ensures sent_count == \old(sent_count);
+    ensures handle == dos_image && !dos.carry ==> dos.pointer == moved(
+      origin == SEEK_SET ? 0 : origin == SEEK_CUR ? \old(dos.pointer) : dos_file_size, offset);
+    ensures handle == dos_image && !dos.carry ==>
+      \result == (dos.pointer <= 0x7fffffff ? dos.pointer : dos.pointer - 4294967296);
+    ensures handle != dos_image || dos.carry ==> dos.pointer == \old(dos.pointer); */
 long lseek(int handle, long offset, int origin);
 // Whether the handle is a device (NUL, CON, AUX, PRN, a port, CLOCK$) rather
-// than a file, as the Microsoft C runtime's isatty has it.
+// than a file, as the Microsoft C runtime's isatty has it; a failed call
+// counts as a file.
 /*@ requires 0 <= handle <= 0xffff;
-    assigns dos_pointer;
+    assigns dos, sent_count;
     ensures \result == 0 || \result == 1;
-    ensures \result == 1 ==> dos_device; */
+    ensures \result == 1 <==> !dos.carry && dos_device(handle);
+    ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
+    ensures sent_count == \old(sent_count);
+    ensures dos.pointer == \old(dos.pointer); */
 int isatty(int handle);
 #ifdef __cplusplus
 }
