@@ -1,15 +1,18 @@
 // Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 // Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+//
+// In C that is also C++: Frama-C proves it against INT 21h's contract and
+// the contracts of start.h, args.h and text_stream.h.
 #include "start.h"
 
 #include "args.h"
 #include "int21.h"
 
-unsigned char command_tail[128];
+char command_tail[128];
 
 // 126 characters hold at most 63 arguments; with the program's name and the
 // closing null pointer, 65 entries can never overflow.
-static const int most_arguments = 63;
+enum { most_arguments = 63 };
 static char *arguments[most_arguments + 2];
 static char program_name[] = "QUILLF16";
 
@@ -19,9 +22,15 @@ static char program_name[] = "QUILLF16";
 // first opened on NUL (function 3Dh takes the lowest free handle): the image
 // gets a higher one, and output to a closed handle goes nowhere. The open
 // that returns a higher handle ends the loop; that handle is left to DOS.
-static void fill_standard_handles()
+/*@ assigns dos, sent_count;
+    ensures in_use_to(2);
+    ensures sent_count == \old(sent_count); */
+static void fill_standard_handles(void)
 {
     static const char nul[] = "NUL";
+    /*@ loop invariant sent_count == \at(sent_count, Pre);
+        loop assigns dos, sent_count;
+        loop variant (dos.in_use[0] ? 0 : 1) + (dos.in_use[1] ? 0 : 1) + (dos.in_use[2] ? 0 : 1); */
     for (;;) {
         dos_registers registers = {0x3d02, 0, 0, offset_of(nul), 0};
         if (int21(&registers) /*@ ghost ((char *)nul) */ != 0 || registers.ax > 2)
@@ -29,15 +38,21 @@ static void fill_standard_handles()
     }
 }
 
-int dos_start()
+// Standard output is empty, and nothing handed on, when it starts.
+/*@ requires standard_output.held == 0 && sent_count == 0;
+    assigns command_tail[1 .. 127], standard_output, dos, sent[0 .. 0x3fffffff], sent_count;
+    assigns arguments[0 .. 64] \from command_tail[0 .. 127];
+    ensures standard_output.held == 0; */
+int dos_start(void)
 {
     fill_standard_handles();
     open_standard_output();
-    unsigned length = command_tail[0] <= 126 ? command_tail[0] : 126;
+    unsigned char stated = (unsigned char)command_tail[0];
+    unsigned length = stated <= 126 ? stated : 126;
     arguments[0] = program_name;
-    int count = 1 + split_arguments(reinterpret_cast<char *>(command_tail) + 1, length,
-                                    arguments + 1, most_arguments);
-    arguments[count] = nullptr;
+    int count = 1 + split_arguments(command_tail + 1, length, arguments + 1,
+                                    most_arguments);
+    arguments[count] = 0;
     int status = tool_main(count, arguments);
     flush_standard_output();
     return status;

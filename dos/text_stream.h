@@ -73,7 +73,7 @@ void text_flush(text_stream *stream);
 
 // Where a stream's bytes go; provided by the stream's owner. Its failures
 // are not the stream's concern.
-/*@ requires 0 < count && \valid_read(bytes + (0 .. count - 1));
+/*@ requires 0 < count <= 0xffff && \valid_read(bytes + (0 .. count - 1));
     requires \separated(bytes + (0 .. count - 1), sent + (0 .. 0x3fffffff), &sent_count);
     requires sent_count + count <= 0x3fffffff;
     assigns sent[sent_count .. sent_count + count - 1], sent_count, dos;

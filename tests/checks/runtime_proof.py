@@ -14,7 +14,11 @@ it proves:
 - dos-text-stream: standard output's text stream (dos/text_stream.cpp);
 - dos-calls: open, read, write, lseek and isatty (dos/open.cpp, read.cpp,
   write.cpp, lseek.cpp, isatty.cpp) against the contract of INT 21h in
-  dos/int21.h, the one assumption they rest on.
+  dos/int21.h, the one assumption they rest on;
+- dos-start: the start and standard output (dos/start.cpp, stdout.cpp but
+  its printf): handles 0 to 2 in use before the tool runs, and standard
+  output written to handle 1 alone;
+- dos-memory: memset and memcpy (dos/memory.cpp).
 
 It runs as checks.proof does, and is judged by the same rules: the summary
 "Proved goals: X / Y" with X = Y, no goal unproved, no smoke test failed
@@ -35,6 +39,10 @@ CONFIGURATIONS = {
     "dos-text-stream": ("text_stream.c", ["text_put", "text_flush", "hold"],
                         "the text stream of standard output"),
     "dos-calls": ("calls.c", ["open", "read", "write", "lseek", "isatty"], "the calls into DOS"),
+    "dos-start": ("start.c", ["fill_standard_handles", "dos_start", "text_write",
+                              "open_standard_output", "flush_standard_output"],
+                  "the start and standard output"),
+    "dos-memory": ("memory.c", ["memset", "memcpy"], "memset and memcpy"),
 }
 
 
