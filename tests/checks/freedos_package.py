@@ -41,7 +41,17 @@ FIELDS = ["Title", "Version", "Entered-date", "Description", "Keywords", "Author
           "Maintained-by", "Platforms", "Copying-policy"]
 
 
+def package_built(report, options):
+    """Whether the package is there to be checked: it is the package
+    target's, which a test run does not build by itself."""
+    return report.check("the package %s, built" % options.package,
+                        os.path.isfile(options.package), "not there",
+                        "built by cmake --build --preset dos --target package")
+
+
 def layout(report, options, directory):
+    if not package_built(report, options):
+        return
     unpack = os.path.join(directory, "unpacked")
     with zipfile.ZipFile(options.package) as archive:
         infos = archive.infolist()
@@ -81,6 +91,8 @@ def layout(report, options, directory):
 
 
 def sources(report, options):
+    if not package_built(report, options):
+        return
     shutil.rmtree(options.work, ignore_errors=True)
     os.makedirs(options.work)
     with zipfile.ZipFile(options.package) as archive:
