@@ -20,7 +20,9 @@ it proves:
   output written to handle 1 alone;
 - dos-memory: memset and memcpy (dos/memory.cpp).
 
-It runs as checks.proof does, and is judged by the same rules: the summary
+It runs as checks.proof does, each configuration twice (its goals, and its
+smoke tests with their own limit in steps), and is judged by the same
+rules: the summary
 "Proved goals: X / Y" with X = Y, no goal unproved, no smoke test failed
 and no warning; and each function of each file has its goals proved."""
 
@@ -30,7 +32,7 @@ import re
 import subprocess
 import time
 
-from checks.proof import PROVERS, STEPS, TIMEOUT, judge, prover_environment
+from checks.proof import RUNS, SMOKE_STEPS, STEPS, TIMEOUT, judge, prover_environment
 from harness.report import parser, run_checks
 
 # name: (the file of dos/proofs/, the functions it proves, what it stands for)
@@ -46,15 +48,22 @@ CONFIGURATIONS = {
 }
 
 
-def prove(source, proof, folder, env, jobs):
+# Each configuration's runs, as checks.proof's: the goals, and the smoke
+# tests with their own limit in steps (the runtime states no lemma).
+RUNTIME_RUNS = [(run, selection) for run, selection in RUNS if run in ("goals", "smoke")]
+
+
+def prove(source, proof, selection, folder, env, jobs):
     """One run of frama-c: (its status, its output, seconds it took)."""
     os.makedirs(folder)
+    smoke = "-wp-smoke-tests" in selection
     command = ["frama-c", "-machdep", "x86_32", "-no-frama-c-stdlib",
                "-cpp-extra-args=-D__MSDOS__ -I%s" % os.path.join(source, "dos", "include"),
                os.path.join(source, "dos", "proofs", proof),
                "-warn-signed-downcast", "-warn-unsigned-overflow",
-               "-wp", "-wp-rte", "-wp-smoke-tests", "-wp-prover", PROVERS,
-               "-wp-steps", str(STEPS), "-wp-timeout", str(TIMEOUT), "-wp-par", str(jobs)]
+               "-wp", "-wp-rte", "-wp-steps", str(SMOKE_STEPS if smoke else STEPS),
+               "-wp-timeout", str(TIMEOUT), "-wp-smoke-timeout", str(TIMEOUT),
+               "-wp-par", str(jobs)] + selection
     start = time.monotonic()
     done = subprocess.run(command, cwd=folder, env=dict(env, PWD=folder),
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -66,11 +75,14 @@ def proof(report, source, folder):
     if env is None:
         return
     jobs = max(2, (os.cpu_count() or 4) // len(CONFIGURATIONS))
-    with concurrent.futures.ThreadPoolExecutor(len(CONFIGURATIONS)) as pool:
-        runs = {name: pool.submit(prove, source, proof_file, os.path.join(folder, name), env, jobs)
-                for name, (proof_file, _, _) in CONFIGURATIONS.items()}
+    with concurrent.futures.ThreadPoolExecutor(len(CONFIGURATIONS) * len(RUNTIME_RUNS)) as pool:
+        runs = {(name, run): pool.submit(prove, source, proof_file, selection,
+                                         os.path.join(folder, name, run), env, jobs)
+                for name, (proof_file, _, _) in CONFIGURATIONS.items()
+                for run, selection in RUNTIME_RUNS}
         for name, (_, functions, what) in CONFIGURATIONS.items():
-            run = runs[name].result()
+            judge(report, name + "-smoke", what, [], False, runs[name, "smoke"].result())
+            run = runs[name, "goals"].result()
             judge(report, name, what, [], False, run)
             for function in functions:
                 goals = re.findall(r"^\[wp\] \[[^]]+\] Goal typed_%s_\S+ : Valid" % function,
