@@ -281,10 +281,12 @@ int fstat(int descriptor, struct stat *status);
 
 /*@ // A descriptor of the file, its pointer at the first byte, or -1. (Its
     // third argument, the mode of a file it creates, is for O_CREAT alone,
-    // which the tool never passes: the proof declares none.)
+    // which the tool never passes: the proof declares none.) It is the
+    // lowest descriptor not open, so never standard output's while that is.
     assigns opens, open_flags, pointer;
     ensures opens == \old(opens) + 1 && open_flags == flags;
     ensures \result >= -1;
+    ensures output_open && output_closed == 0 ==> \result != 1;
     ensures \result >= 0 ==> pointer == 0;
 */
 int open(const char *path, int flags);

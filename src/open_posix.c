@@ -32,14 +32,16 @@ static int is_image(const struct stat *file)
 
 // Whether the file is refused. Standard output is asked first, since the
 // banner and the line would go into a file that is refused for any reason.
-/*@ requires \valid_read(file) && file->st_mode == told_mode && file->st_dev == told_device &&
-             file->st_ino == told_inode;
+/*@ requires \valid_read(file) && told_of != -2 && file->st_mode == told_mode &&
+             file->st_dev == told_device && file->st_ino == told_inode;
     assigns output_closed, told_of, told_mode, told_device, told_inode;
     ensures told_of == \old(told_of) && told_mode == \old(told_mode) &&
             told_device == \old(told_device) && told_inode == \old(told_inode);
     ensures \result == 0 ==> !output_is_told && S_ISREG(told_mode) &&
                              (told_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     ensures output_is_told ==> \result == 1 && output_closed == 1;
+    ensures \result != 0 ==> output_is_told || !image_mode(told_mode);
+    ensures output_closed == \old(output_closed) || output_is_told;
 */
 static int refused(const struct stat *file)
 {
@@ -68,6 +70,7 @@ static int refused(const struct stat *file)
       ensures \result != -1 ==> !output_is_told;
     behavior own_output:
       ensures output_is_told ==> \result == -1 && output_closed == 1;
+      ensures output_closed == 1 ==> output_is_told || !output_open;
 */
 static int open_image(const char *path)
 {
