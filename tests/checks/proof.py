@@ -121,28 +121,37 @@ def why3_configuration(folder, env):
     return path
 
 
-def prove(source, machdep, macros, selection, folder, env, jobs):
-    """One run of frama-c: (its status, its output, seconds it took)."""
+def run_frama_c(arguments, selection, folder, env, jobs):
+    """One run of frama-c on ARGUMENTS (its machdep, preprocessing, file and
+    options of its own), with a run's selection of RUNS and the limits every
+    proof takes: (its status, its output, seconds it took)."""
     os.makedirs(folder)
-    command = ["frama-c", "-machdep", machdep]
-    if macros:
-        command.append("-cpp-extra-args=" + " ".join(macros))
     smoke = "-wp-smoke-tests" in selection
-    # -wp-literals: the text of each line printed, which printf's contract
-    # tells apart. -lib-entry: main's precondition is the state as the
-    # process starts (nothing opened, read or printed), not the ghost
-    # variables' initial values.
-    command += [os.path.join(source, "src", "platform_contracts.c"),
-                "-warn-signed-downcast", "-warn-unsigned-overflow",
-                "-lib-entry", "-wp", "-wp-rte", "-wp-literals",
+    command = (["frama-c"] + arguments +
+               ["-warn-signed-downcast", "-warn-unsigned-overflow", "-wp", "-wp-rte",
                 "-wp-steps", str(SMOKE_STEPS if smoke else STEPS),
                 "-wp-timeout", str(TIMEOUT), "-wp-smoke-timeout", str(TIMEOUT),
-                "-wp-par", str(jobs)] + selection
+                "-wp-par", str(jobs)] + selection)
     start = time.monotonic()
     # Frama-C takes a relative path from PWD, not from the folder it runs in.
     done = subprocess.run(command, cwd=folder, env=dict(env, PWD=folder),
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return done.returncode, done.stdout, time.monotonic() - start
+
+
+def prove(source, machdep, macros, selection, folder, env, jobs):
+    """One run of frama-c on the tool: (its status, its output, seconds it
+    took)."""
+    arguments = ["-machdep", machdep]
+    if macros:
+        arguments.append("-cpp-extra-args=" + " ".join(macros))
+    # -wp-literals: the text of each line printed, which printf's contract
+    # tells apart. -lib-entry: main's precondition is the state as the
+    # process starts (nothing opened, read or printed), not the ghost
+    # variables' initial values.
+    arguments += [os.path.join(source, "src", "platform_contracts.c"), "-lib-entry",
+                  "-wp-literals"]
+    return run_frama_c(arguments, selection, folder, env, jobs)
 
 
 def judge(report, name, what, behaviours, sum_proved, run):
@@ -236,12 +245,18 @@ def proof(report, source, folder):
                       runs[name, run].result())
 
 
-def main():
-    options = parser(__doc__)
+def run_proof(description, proof, prefix):
+    """A proof's command line, --source TREE --work DIR: runs proof(report,
+    TREE, folder) in a fresh folder under DIR."""
+    options = parser(description)
     options.add_argument("--source", required=True, type=os.path.abspath)
     options.add_argument("--work", required=True, type=os.path.abspath)
     options = options.parse_args()
-    run_checks(proof, options.source, work=options.work, prefix="proof-")
+    run_checks(proof, options.source, work=options.work, prefix=prefix)
+
+
+def main():
+    run_proof(__doc__, proof, "proof-")
 
 
 if __name__ == "__main__":

@@ -29,11 +29,8 @@ and no warning; and each function of each file has its goals proved."""
 import concurrent.futures
 import os
 import re
-import subprocess
-import time
 
-from checks.proof import RUNS, SMOKE_STEPS, STEPS, TIMEOUT, judge, prover_environment
-from harness.report import parser, run_checks
+from checks.proof import RUNS, judge, prover_environment, run_frama_c, run_proof
 
 # name: (the file of dos/proofs/, the functions it proves, what it stands for)
 CONFIGURATIONS = {
@@ -54,20 +51,12 @@ RUNTIME_RUNS = [(run, selection) for run, selection in RUNS if run in ("goals", 
 
 
 def prove(source, proof, selection, folder, env, jobs):
-    """One run of frama-c: (its status, its output, seconds it took)."""
-    os.makedirs(folder)
-    smoke = "-wp-smoke-tests" in selection
-    command = ["frama-c", "-machdep", "x86_32", "-no-frama-c-stdlib",
-               "-cpp-extra-args=-D__MSDOS__ -I%s" % os.path.join(source, "dos", "include"),
-               os.path.join(source, "dos", "proofs", proof),
-               "-warn-signed-downcast", "-warn-unsigned-overflow",
-               "-wp", "-wp-rte", "-wp-steps", str(SMOKE_STEPS if smoke else STEPS),
-               "-wp-timeout", str(TIMEOUT), "-wp-smoke-timeout", str(TIMEOUT),
-               "-wp-par", str(jobs)] + selection
-    start = time.monotonic()
-    done = subprocess.run(command, cwd=folder, env=dict(env, PWD=folder),
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    return done.returncode, done.stdout, time.monotonic() - start
+    """One run of frama-c on a file of dos/proofs/: (its status, its output,
+    seconds it took)."""
+    return run_frama_c(
+        ["-machdep", "x86_32", "-no-frama-c-stdlib",
+         "-cpp-extra-args=-D__MSDOS__ -I%s" % os.path.join(source, "dos", "include"),
+         os.path.join(source, "dos", "proofs", proof)], selection, folder, env, jobs)
 
 
 def proof(report, source, folder):
@@ -92,12 +81,7 @@ def proof(report, source, folder):
 
 
 def main():
-    options = parser(__doc__)
-    options.add_argument("--source", required=True, type=os.path.abspath)
-    options.add_argument("--work", required=True, type=os.path.abspath)
-    options = options.parse_args()
-    run_checks(proof, options.source, work=options.work, prefix="runtime-proof-")
-
+    run_proof(__doc__, proof, "runtime-proof-")
 
 if __name__ == "__main__":
     main()
