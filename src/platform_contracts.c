@@ -242,17 +242,19 @@ transfer_count write(int image, const unsigned char *bytes, transfer_size size);
 */
 int printf(const char *line);
 
-/*@ // Each build's sum of the block: the host's is proved (portable_sum.c),
-    // and DOS's assembly in its model (dos_sum.c); Windows' word at a time
-    // is taken on this contract, which the differential test checks.
+/*@ // Each build's sum of the block, which WP proves against this: the
+    // host's (portable_sum.c), Windows' a word at a time (windows_sum.c), and
+    // DOS's assembly in its model (dos_sum.c).
     requires count <= sizeof(block);
     assigns \nothing;
     ensures \result == sum_of_bytes(&block[0], count);
 */
 static unsigned char sum_of(block_count count);
-#if defined(__MSDOS__)
+#if defined(_WIN32)
+#include "windows_sum.c"
+#elif defined(__MSDOS__)
 #include "dos_sum.c"
-#elif !defined(_WIN32)
+#else
 #include "portable_sum.c"
 #endif
 

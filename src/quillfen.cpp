@@ -18,7 +18,6 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <share.h>
-#include <string.h>
 #include <windows.h>
 
 // The argument vector is the runtime's split of the command line and no
@@ -32,30 +31,7 @@ int _dowildcard = 0;
 #define lseek _lseek
 #define write _write
 
-// Sum of the first count bytes of the block, modulo 256: the contract of
-// platform_contracts.c, which the proof takes on trust and the differential
-// test checks. The processor may be a Pentium Pro, with no vector unit to
-// add bytes side by side, so a 32-bit word takes four at a time: its even
-// bytes, masked, go into two 16-bit lanes that 512 bytes cannot overflow,
-// and the whole word into a second sum; the odd bytes are what the first
-// sum lacks of the second.
-static unsigned char sum_of(block_count count)
-{
-    unsigned int all = 0;
-    unsigned int even = 0;
-    block_count i = 0;
-    for (; i + 4 <= count; i += 4) {
-        unsigned int word;
-        memcpy(&word, block + i, sizeof word);
-        all += word;
-        even += word & 0x00ff00ffu;
-    }
-    unsigned int odd = all - even; // bytes 1 and 3, shifted up by 8
-    unsigned int sum = even + (even >> 16) + (odd >> 8) + (odd >> 24);
-    for (; i < count; ++i)
-        sum += block[i];
-    return (unsigned char)sum;
-}
+#include "windows_sum.c"
 
 #elif defined(__MSDOS__)
 #include <unistd.h>

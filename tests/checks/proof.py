@@ -12,8 +12,9 @@ once for each build's integer sizes, with z3 and cvc5 through Why3:
 - posix-64: 64-bit Linux (x86-64, arm64, ppc64el, s390x, riscv64), and the
   host's sum of src/portable_sum.c;
 - posix-32: 32-bit Linux with a 64-bit off_t (i386, armhf), and the sum;
-- windows-32: the 32-bit Windows program, its sum taken on its contract;
-  its open and query against the Microsoft C runtime's and Win32's calls;
+- windows-32: the 32-bit Windows program, and its sum a word at a time
+  (src/windows_sum.c); its open and query against the Microsoft C
+  runtime's and Win32's calls;
 - dos-32: the real-mode DOS program, the same: g++ -m16 compiles it with
   the sizes of a 32-bit machine (int, long and size_t of 4 bytes), so it is
   Frama-C's x86_32 with __MSDOS__; and its sum, the model in C of its
@@ -23,8 +24,9 @@ once for each build's integer sizes, with z3 and cvc5 through Why3:
 Each is three runs of frama-c: the goals of the contracts and of the
 runtime errors; the smoke tests; and the lemmas, which stand where axioms
 would: C's conversion to unsigned char, proved from WP's own model of it a
-value at a time (its Range tactic), and that the build's file_position
-holds every position of the system's type. Each prover has a limit in
+value at a time (its Range tactic), that the build's file_position holds
+every position of the system's type, and on Windows that a shift left is a
+multiplication (its Bit-Shift tactic). Each prover has a limit in
 steps (z3's rlimit, cvc5's resource limit), the same on a busy machine as
 on an idle one, so that what proves once proves every time; the smoke tests
 have one of their own, and a limit in seconds is only there against a hang.
@@ -52,7 +54,7 @@ from harness.report import need_program, parser, run_checks
 CONFIGURATIONS = {
     "posix-64": ("x86_64", [], "64-bit POSIX", True),
     "posix-32": ("x86_32", [], "32-bit Linux, 64-bit off_t", True),
-    "windows-32": ("x86_32", ["-D_WIN32"], "32-bit Windows", False),
+    "windows-32": ("x86_32", ["-D_WIN32"], "32-bit Windows", True),
     "dos-32": ("x86_32", ["-D__MSDOS__"], "real-mode DOS, as g++ -m16 compiles it", True),
 }
 # Steps a prover may take over a goal: the hardest takes about 1,040,000 of
@@ -66,8 +68,10 @@ TIMEOUT = 300
 PROVERS = "z3,cvc5"
 # The runs of each configuration: name, its selection of what WP proves and
 # how. The lemmas are WP's own simplifier's (Qed), with its Range tactic,
-# which takes a conversion a value at a time: no prover is needed, and z3
-# and cvc5 would only spin where their steps do not bound them.
+# which takes a conversion a value at a time, and its Bit-Shift tactic,
+# which takes a shift by a constant for the multiplication it is: no prover
+# is needed, and z3 and cvc5 would only spin where their steps do not bound
+# them.
 RUNS = [
     ("goals", ["-wp-prop=-@lemma", "-wp-prover", PROVERS]),
     ("smoke", ["-wp-smoke-tests", "-wp-prop=" + ",".join(
@@ -75,7 +79,7 @@ RUNS = [
         ("lemma", "requires", "assigns", "ensures", "exits", "assert", "invariant", "variant",
          "breaks", "continues", "returns", "complete_behaviors", "disjoint_behaviors",
          "terminates", "decreases", "check")), "-wp-prover", PROVERS]),
-    ("lemmas", ["-wp-prop=@lemma", "-wp-prover", "qed", "-wp-auto", "wp:range"]),
+    ("lemmas", ["-wp-prop=@lemma", "-wp-prover", "qed", "-wp-auto", "wp:range,wp:bitshift"]),
 ]
 
 # WP's one hypothesis of its memory model that a run may state: the
