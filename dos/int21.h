@@ -37,9 +37,12 @@ typedef struct dos_registers {
 
     // Whether a handle is a device; whether the DOS offers long file names;
     // whether the attributes of the file named at an offset can be had, and
-    // whether they say read-only; the image's byte at a position.
+    // whether they say read-only; the image's byte at a position; whether
+    // function 42h moves the image's pointer wherever it is asked to, a fact
+    // of the run that nobody knows before it.
     axiomatic Dos {
       predicate dos_device(integer handle); predicate dos_long_names;
+      predicate dos_seeks_work;
       predicate dos_attributes_known(integer name); predicate dos_read_only(integer name);
       logic unsigned char dos_byte(integer position);
     }
@@ -141,6 +144,7 @@ typedef struct dos_registers {
           pair(\old(registers->cx), \old(registers->dx)));
       ensures \result == 0 && \old(registers->bx) == dos_image ==>
               pair(registers->dx, registers->ax) == dos.pointer;
+      ensures dos_seeks_work && \old(registers->bx) == dos_image ==> \result == 0;
       ensures \result == -1 || \old(registers->bx) != dos_image ==>
               dos.pointer == \old(dos.pointer);
     behavior device_information:

@@ -46,6 +46,10 @@ typedef off_t system_position;
 // The build's own types and block, as quillfen.cpp is compiled with them.
 #include "build_types.h"
 
+// The pointer, the queries and the seeks, and lseek's contract: written once
+// in a header, which the DOS runtime's proof of its lseek reads as well.
+#include "seek_contract.h"
+
 /*@ // A position passes between the system's type and the build's in the
     // position queries (quillfen.cpp's query_position gives what lseek
     // answers, or on Windows what _lseeki64 answers up to 2^31 - 1) and the
@@ -58,9 +62,9 @@ typedef off_t system_position;
       count <= 0 ? (unsigned char)0 :
                    (unsigned char)(sum_of_bytes(bytes, count - 1) + bytes[count - 1]);
 
-    // The image as the file system holds it: its length, and its bytes.
+    // The image as the file system holds it: its bytes (its length is
+    // seek_contract.h's image_length).
     axiomatic Image {
-      logic integer image_length;
       logic unsigned char image_byte(integer offset);
     }
     // The sum of its first count bytes, modulo 256.
@@ -80,18 +84,12 @@ typedef off_t system_position;
 // What the calls have done to the image, as the contracts below keep it.
 // Long long, since a ghost variable cannot be an integer: a run of 2^63
 // bytes is outside what is proved, and so a run of reads ends.
-//@ ghost long long pointer;          // the image's file pointer
 //@ ghost long long bytes_read;       // the bytes the reads returned, counted,
 //@ ghost unsigned char read_sum;     // summed modulo 256,
 //@ ghost unsigned char last_read;    // and the latest of them
 //@ ghost int in_order;               // each read returned the image's bytes at the pointer
 //@ ghost int read_end;               // 0 while every read returned bytes; 1 after one
                                       // returned 0 (the end), -1 after one failed
-//@ ghost int queries;                // position queries made, and what the
-//@ ghost long long pointer_answer;   // system answered to the latest of the pointer,
-//@ ghost long long length_answer;    // and of the length (-1: it failed)
-//@ ghost int seeks;                  // seeks made
-//@ ghost long long sought;           // what the latest answered
 //@ ghost int writes;                 // writes made; of the latest:
 //@ ghost long long written_at;       // the pointer where it began,
 //@ ghost long long written_size;     // the count it was given,
@@ -115,11 +113,10 @@ typedef off_t system_position;
     predicate length_told = length_answer != -1 && length_answer <= most_position;
 
     // What the system will answer to the repair, fixed before the run and
-    // known to nobody: whether a seek puts the pointer where it is asked to,
-    // and whether a write writes every byte it is given. Where either does
-    // not, the call may answer anything a failed or short call may.
+    // known to nobody: whether a write writes every byte it is given (and,
+    // in seek_contract.h, whether a seek goes where it is asked). Where it
+    // does not, the write may answer anything a failed or short one may.
     axiomatic System {
-      predicate seek_works;
       predicate write_works;
     }
 
@@ -188,6 +185,7 @@ transfer_count read(int image, unsigned char *buffer, transfer_size size);
     // where the system told it and the build's type holds it, else -1.
     // Either may move the pointer.
     requires origin == SEEK_CUR || origin == SEEK_END;
+    requires queries < 2147483647 && seeks < 2147483647;
     assigns pointer, queries, pointer_answer, length_answer, seeks, sought;
     ensures queries == \old(queries) + 1 && seeks == \old(seeks) && sought == \old(sought);
     ensures origin == SEEK_CUR ==> (\result == -1 || \result == \old(pointer)) &&
@@ -196,32 +194,6 @@ transfer_count read(int image, unsigned char *buffer, transfer_size size);
             (length_told <==> \result != -1) && pointer_answer == \old(pointer_answer);
 */
 static file_position query_position(int image, int origin);
-
-/*@ // lseek (POSIX), _lseek (Windows), the runtime's lseek (DOS). Where it
-    // fails, the pointer may be anywhere. An offset of 0 from the pointer
-    // or the end asks where it is: a query; any other call, a seek.
-    assigns pointer, seeks, sought, queries, pointer_answer, length_answer;
-    ensures \result != -1 ==> pointer == \result;
-    behavior query:
-      assumes offset == 0 && (origin == SEEK_CUR || origin == SEEK_END);
-      ensures queries == \old(queries) + 1 && seeks == \old(seeks) && sought == \old(sought);
-      ensures origin == SEEK_CUR ==> pointer_answer == \result &&
-              (\result == -1 || \result == \old(pointer)) && length_answer == \old(length_answer);
-      ensures origin == SEEK_END ==> length_answer == \result &&
-              (\result == -1 || \result == image_length) && pointer_answer == \old(pointer_answer);
-    behavior seek:
-      assumes offset != 0 || (origin != SEEK_CUR && origin != SEEK_END);
-      ensures seeks == \old(seeks) + 1 && sought == \result && queries == \old(queries) &&
-              pointer_answer == \old(pointer_answer) && length_answer == \old(length_answer);
-      ensures seek_works && origin == SEEK_SET && offset >= 0 ==> \result == offset;
-      ensures seek_works && origin == SEEK_CUR && \old(pointer) + offset >= 0 ==>
-              \result == \old(pointer) + offset;
-      ensures seek_works && origin == SEEK_END && image_length + offset >= 0 ==>
-              \result == image_length + offset;
-    complete behaviors;
-    disjoint behaviors;
-*/
-system_position lseek(int image, system_position offset, int origin);
 
 /*@ // write (POSIX), _write (Windows), INT 21h function 40h (DOS).
     requires \valid_read(bytes + (0 .. size - 1));

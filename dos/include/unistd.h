@@ -57,6 +57,7 @@ int write(int handle, const void *buffer, unsigned count);
 /*@ requires 0 <= handle <= 0xffff && 0 <= origin <= 2 && 0 <= offset;
     assigns dos, sent_count;
     ensures dos.carry ==> \result == -1;
+    ensures handle == dos_image && dos_seeks_work ==> !dos.carry;
     ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
     ensures sent_count == \old(sent_count);
     ensures handle == dos_image && !dos.carry ==> dos.pointer == moved(

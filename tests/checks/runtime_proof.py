@@ -42,6 +42,8 @@ CONFIGURATIONS = {
                               "open_standard_output", "flush_standard_output"],
                   "the start and standard output"),
     "dos-memory": ("memory.c", ["memset", "memcpy"], "memset and memcpy"),
+    "dos-positions": ("positions.c", ["tool_lseek"],
+                      "the runtime's lseek, as the tool's proof takes it"),
 }
 
 

@@ -1,0 +1,72 @@
+// Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
+// Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
+//
+// The contract of the call that moves the image's file pointer and asks
+// where it is (lseek; _lseek on Windows; on DOS the runtime's, dos/lseek.cpp),
+// written once, in what the tool's proof keeps of a run. Two proofs read it:
+// the tool's (platform_contracts.c), which takes it for every build, and the
+// DOS runtime's (dos/proofs/positions.c), which proves that the runtime's
+// lseek, as INT 21h's contract and its own have it, meets it. C that is also
+// C++; it comes after the build's system_position and the SEEK_ origins.
+#ifndef QUILLFEN_SEEK_CONTRACT_H
+#define QUILLFEN_SEEK_CONTRACT_H
+
+// What the calls have done to the image's pointer, as the contracts keep it.
+// Long long, since a ghost variable cannot be an integer.
+//@ ghost long long pointer;          // the image's file pointer
+//@ ghost int queries;                // position queries made, and what the
+//@ ghost long long pointer_answer;   // system answered to the latest of the pointer,
+//@ ghost long long length_answer;    // and of the length (-1: it failed)
+//@ ghost int seeks;                  // seeks made
+//@ ghost long long sought;           // what the latest answered
+
+/*@ // The image's length as the file system holds it.
+    axiomatic Length {
+      logic integer image_length;
+    }
+    // Whether a seek puts the pointer where it is asked to: fixed before the
+    // run and known to nobody. Where it does not, the seek may answer
+    // anything a failed one may.
+    axiomatic Seeks {
+      predicate seek_works;
+    }
+*/
+
+// What a proof that follows the system's own state as well adds: that state,
+// which the call may change (SYSTEM_STATE), and how it stands to the image's
+// above (system_follows). The tool's proof follows none: it keeps the pointer
+// alone, and nothing more is asked.
+#ifndef SYSTEM_STATE
+#define SYSTEM_STATE pointer
+#define system_follows(image) \true
+#endif
+
+/*@ // lseek (POSIX), _lseek (Windows), the runtime's lseek (DOS). The tool
+    // makes two kinds of call: a seek from the start to an offset 0 and up,
+    // and a query, an offset of 0 from the pointer or the end, which asks
+    // where it is. Where the call fails, the pointer may be anywhere.
+    requires origin == SEEK_SET && offset >= 0 ||
+             offset == 0 && (origin == SEEK_CUR || origin == SEEK_END);
+    requires queries < 2147483647 && seeks < 2147483647;
+    requires system_follows(image);
+    assigns pointer, seeks, sought, queries, pointer_answer, length_answer, SYSTEM_STATE;
+    ensures system_follows(image);
+    ensures \result != -1 ==> pointer == \result;
+    behavior query:
+      assumes offset == 0 && (origin == SEEK_CUR || origin == SEEK_END);
+      ensures queries == \old(queries) + 1 && seeks == \old(seeks) && sought == \old(sought);
+      ensures origin == SEEK_CUR ==> pointer_answer == \result &&
+              (\result == -1 || \result == \old(pointer)) && length_answer == \old(length_answer);
+      ensures origin == SEEK_END ==> length_answer == \result &&
+              (\result == -1 || \result == image_length) && pointer_answer == \old(pointer_answer);
+    behavior seek:
+      assumes origin == SEEK_SET;
+      ensures seeks == \old(seeks) + 1 && sought == \result && queries == \old(queries) &&
+              pointer_answer == \old(pointer_answer) && length_answer == \old(length_answer);
+      ensures seek_works ==> \result == offset;
+    complete behaviors;
+    disjoint behaviors;
+*/
+system_position lseek(int image, system_position offset, int origin);
+
+#endif
