@@ -22,11 +22,12 @@
                             writes == 1 && written_count == 1;
 */
 
-/*@ requires just_opened;
+/*@ requires just_opened && system_follows(image);
     requires 0 <= lines <= 2;
     assigns block[0 .. sizeof(block) - 1], pointer, bytes_read, read_sum, last_read, in_order,
             read_end, queries, pointer_answer, length_answer, seeks, sought, writes, written_at,
-            written_size, written_count, written_byte, lines, said[lines .. lines + 1];
+            written_size, written_count, written_byte, lines, said[lines .. lines + 1],
+            SYSTEM_STATE;
     behavior when_each:
       ensures \result == 0 || \result == 1 || \result == 4 || \result == 5 || \result == 6;
       ensures \result == 5 <==> refused;
@@ -73,7 +74,7 @@ static int check_and_repair(int image)
     // Each read is one request to the system for the next 512 bytes.
     /*@ loop invariant only_reads: pointer == bytes_read && bytes_read >= 0 && read_end == 0 &&
                                    queries == 0 && seeks == 0 && writes == 0 &&
-                                   lines == \at(lines, Pre);
+                                   lines == \at(lines, Pre) && system_follows(image);
         loop invariant sum: sum == read_sum;
         loop invariant empty: (empty == 1 <==> bytes_read == 0) && empty <= 1;
         loop invariant previous: bytes_read > 0 ==>
@@ -81,7 +82,7 @@ static int check_and_repair(int image)
         loop invariant in_order: in_order ==> read_sum == image_sum(bytes_read) &&
                                  (bytes_read > 0 ==> last_read == image_byte(bytes_read - 1));
         loop assigns got, sum, previous, empty, block[0 .. sizeof(block) - 1], pointer,
-                     bytes_read, read_sum, last_read, in_order, read_end;
+                     bytes_read, read_sum, last_read, in_order, read_end, SYSTEM_STATE;
         // Each read that is not the last returns a byte at least.
         loop variant 0x7fffffffffffffff - bytes_read;
     */

@@ -164,14 +164,15 @@ __int64 _lseeki64(int descriptor, __int64 offset, int origin);
 // (Written as macros, so that WP's simplifier computes the flags' bits.)
 #define open_as_asked ((open_flags & O_ACCMODE) == O_RDWR)
 #define at_start (opens == 0 && output_closed == 0)
-#define OPEN_RECORDS open_flags
+#define OPEN_RECORDS open_flags, SYSTEM_STATE
 
 /*@ // An existing file opened, never created, in compatibility sharing
-    // mode, its pointer at the first byte; or -1.
-    assigns opens, open_flags, pointer;
+    // mode, its pointer at the first byte; or -1. The file it opens is the
+    // image that INT 21h's contract follows (system_follows).
+    assigns opens, open_flags, pointer, SYSTEM_STATE;
     ensures opens == \old(opens) + 1 && open_flags == flags;
     ensures \result == -1 || 0 <= \result <= 0xffff;
-    ensures \result >= 0 ==> pointer == 0;
+    ensures \result >= 0 ==> pointer == 0 && system_follows(\result);
 */
 int open(const char *path, int flags);
 

@@ -6,11 +6,11 @@
 // file is an image: a device (NUL, CON, a port, CLOCK$) has no end to check
 // the reads against, and CON would wait for the keyboard.
 /*@ requires at_start;
-    assigns opens, open_flags, pointer;
+    assigns opens, open_flags, pointer, SYSTEM_STATE;
     behavior as_asked:
       ensures opens == 1 && open_as_asked;
     behavior opened:
-      ensures \result != -1 ==> pointer == 0 && 0 <= \result <= 0xffff;
+      ensures \result != -1 ==> pointer == 0 && 0 <= \result <= 0xffff && system_follows(\result);
     behavior refusals:
       ensures \result != -1 ==> !device(\result);
 */

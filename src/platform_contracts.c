@@ -46,8 +46,13 @@ typedef off_t system_position;
 // The build's own types and block, as quillfen.cpp is compiled with them.
 #include "build_types.h"
 
-// The pointer, the queries and the seeks, and lseek's contract: written once
-// in a header, which the DOS runtime's proof of its lseek reads as well.
+// On DOS, INT 21h's contract, whose state the calls change.
+#if defined(__MSDOS__)
+#include "../dos/int21.h"
+#endif
+// The pointer, the queries and the seeks, how they stand to the system's
+// state, and lseek's contract: written once in a header, which the DOS
+// runtime's proof of its lseek reads as well.
 #include "seek_contract.h"
 
 /*@ // A position passes between the system's type and the build's in the
@@ -167,7 +172,10 @@ typedef off_t system_position;
     requires size == 512;
     requires \valid(buffer + (0 .. size - 1));
     requires read_end == 0;
-    assigns buffer[0 .. size - 1], pointer, bytes_read, read_sum, last_read, in_order, read_end;
+    requires system_follows(image);
+    assigns buffer[0 .. size - 1], pointer, bytes_read, read_sum, last_read, in_order, read_end,
+            SYSTEM_STATE;
+    ensures system_follows(image);
     ensures -1 <= \result <= size;
     ensures \result >= 0 ==> pointer == \old(pointer) + \result;
     ensures bytes_read == \old(bytes_read) + (\result > 0 ? \result : 0);
@@ -186,7 +194,9 @@ transfer_count read(int image, unsigned char *buffer, transfer_size size);
     // Either may move the pointer.
     requires origin == SEEK_CUR || origin == SEEK_END;
     requires queries < 2147483647 && seeks < 2147483647;
-    assigns pointer, queries, pointer_answer, length_answer, seeks, sought;
+    requires system_follows(image);
+    assigns pointer, queries, pointer_answer, length_answer, seeks, sought, SYSTEM_STATE;
+    ensures system_follows(image);
     ensures queries == \old(queries) + 1 && seeks == \old(seeks) && sought == \old(sought);
     ensures origin == SEEK_CUR ==> (\result == -1 || \result == \old(pointer)) &&
             (pointer_told <==> \result != -1) && length_answer == \old(length_answer);
@@ -197,7 +207,8 @@ static file_position query_position(int image, int origin);
 
 /*@ // write (POSIX), _write (Windows), INT 21h function 40h (DOS).
     requires \valid_read(bytes + (0 .. size - 1));
-    assigns pointer, writes, written_at, written_size, written_count, written_byte;
+    requires system_follows(image);
+    assigns pointer, writes, written_at, written_size, written_count, written_byte, SYSTEM_STATE;
     ensures -1 <= \result <= size;
     ensures write_works ==> \result == size;
     ensures writes == \old(writes) + 1;

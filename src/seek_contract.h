@@ -32,11 +32,20 @@
     }
 */
 
-// What a proof that follows the system's own state as well adds: that state,
-// which the call may change (SYSTEM_STATE), and how it stands to the image's
-// above (system_follows). The tool's proof follows none: it keeps the pointer
-// alone, and nothing more is asked.
-#ifndef SYSTEM_STATE
+// The system's own state, which the calls may change (SYSTEM_STATE), and how
+// the records above stand to it (system_follows). On DOS it is INT 21h's, as
+// dos/int21.h's contract follows it, which comes first: the image's handle is
+// the one that contract follows, the pointer above is its file pointer, and
+// the image's length its file's size, under 2 GiB (DOS gives a position in 32
+// bits, and lseek returns it signed); a seek that works is one that DOS does.
+// Elsewhere the proof follows nothing of the system's but the records.
+#if defined(__MSDOS__)
+#define SYSTEM_STATE dos, sent_count
+#define system_follows(image)                                                   \
+    (0 <= (image) <= 0xffff && (image) == dos_image && 0 <= pointer <= 0x7fffffff && \
+     pointer == dos.pointer && image_length == dos_file_size &&                   \
+     image_length <= 0x7fffffff && (seek_works ==> dos_seeks_work))
+#else
 #define SYSTEM_STATE pointer
 #define system_follows(image) \true
 #endif

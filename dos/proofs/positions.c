@@ -8,22 +8,12 @@
 // what it did, a statement of ghost code to a field. The runtime's lseek is
 // taken on its contract (dos/include/unistd.h), which dos-calls proves of
 // dos/lseek.cpp against INT 21h's; so the tool's assumption of lseek on DOS
-// rests on INT 21h's alone, for an image the tool's records follow as below.
+// rests on INT 21h's alone, for an image the tool's records follow as
+// seek_contract.h says.
 #include "../int21.h"
 #include <unistd.h>
 
 typedef long system_position; // dos/lseek.cpp's position, 32 bits
-
-// The state the runtime's lseek changes, and how the tool's records stand to
-// it: the image's handle is the one INT 21h's contract follows, the tool's
-// pointer is its file pointer, and the tool's image length its file's size,
-// under 2 GiB (a position DOS gives in 32 bits, which lseek returns signed);
-// and a seek that works, as the tool's proof takes it, is one that DOS does.
-#define SYSTEM_STATE dos, sent_count
-#define system_follows(image)                                                   \
-    (0 <= (image) <= 0xffff && (image) == dos_image && 0 <= pointer <= 0x7fffffff && \
-     pointer == dos.pointer && image_length == dos_file_size &&                   \
-     image_length <= 0x7fffffff && (seek_works ==> dos_seeks_work))
 
 #define lseek tool_lseek
 #include "../../src/seek_contract.h"
