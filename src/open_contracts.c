@@ -155,12 +155,6 @@ __int64 _lseeki64(int descriptor, __int64 offset, int origin);
 #define O_RDWR 2
 #define O_BINARY 0x8000
 #define O_ACCMODE 3
-
-/*@ // Whether a handle is a device (NUL, CON, a port, CLOCK$), not a file.
-    axiomatic Devices {
-      predicate device(integer handle);
-    }
-*/
 // (Written as macros, so that WP's simplifier computes the flags' bits.)
 #define open_as_asked ((open_flags & O_ACCMODE) == O_RDWR)
 #define at_start (opens == 0 && output_closed == 0)
@@ -176,12 +170,9 @@ __int64 _lseeki64(int descriptor, __int64 offset, int origin);
 */
 int open(const char *path, int flags);
 
-/*@ requires 0 <= handle <= 0xffff;
-    assigns \nothing;
-    ensures \result == 0 || \result == 1;
-    ensures \result == 1 <==> device(handle);
-*/
-int isatty(int handle);
+// isatty's contract is the runtime's own, which its proof proves of
+// dos/isatty.cpp against INT 21h's.
+#include "../dos/include/isatty.h"
 
 #include "open_dos.c"
 

@@ -4,7 +4,9 @@
 // Compatibility sharing mode; a long file name where the DOS offers them; a
 // file with the read-only attribute refused (the runtime's open). Only a
 // file is an image: a device (NUL, CON, a port, CLOCK$) has no end to check
-// the reads against, and CON would wait for the keyboard.
+// the reads against, and CON would wait for the keyboard. Where DOS fails
+// the question (dos.carry, of the latest call), the runtime's isatty counts
+// the handle as a file.
 /*@ requires at_start;
     assigns opens, open_flags, pointer, SYSTEM_STATE;
     behavior as_asked:
@@ -12,7 +14,7 @@
     behavior opened:
       ensures \result != -1 ==> pointer == 0 && 0 <= \result <= 0xffff && system_follows(\result);
     behavior refusals:
-      ensures \result != -1 ==> !device(\result);
+      ensures \result != -1 ==> !dos_device(\result) || dos.carry;
 */
 static int open_image(const char *path)
 {

@@ -66,19 +66,10 @@ int write(int handle, const void *buffer, unsigned count);
       \result == (dos.pointer <= 0x7fffffff ? dos.pointer : dos.pointer - 4294967296);
     ensures handle != dos_image || dos.carry ==> dos.pointer == \old(dos.pointer); */
 long lseek(int handle, long offset, int origin);
-// Whether the handle is a device (NUL, CON, AUX, PRN, a port, CLOCK$) rather
-// than a file, as the Microsoft C runtime's isatty has it; a failed call
-// counts as a file.
-/*@ requires 0 <= handle <= 0xffff;
-    assigns dos, sent_count;
-    ensures \result == 0 || \result == 1;
-    ensures \result == 1 <==> !dos.carry && dos_device(handle);
-    ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
-    ensures sent_count == \old(sent_count);
-    ensures dos.pointer == \old(dos.pointer); */
-int isatty(int handle);
 #ifdef __cplusplus
 }
 #endif
+
+#include "isatty.h"
 
 #endif
