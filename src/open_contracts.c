@@ -161,8 +161,10 @@ __int64 _lseeki64(int descriptor, __int64 offset, int origin);
 #define OPEN_RECORDS open_flags, SYSTEM_STATE
 
 /*@ // An existing file opened, never created, in compatibility sharing
-    // mode, its pointer at the first byte; or -1. The file it opens is the
-    // image that INT 21h's contract follows (system_follows).
+    // mode, its pointer at the first byte; or -1. The handle it gives is
+    // the one INT 21h's contract follows, and its file the image, under
+    // 2 GiB (system_follows): the tool's statement, since the runtime's
+    // contract of its open does not say which file DOS opened.
     assigns opens, open_flags, pointer, SYSTEM_STATE;
     ensures opens == \old(opens) + 1 && open_flags == flags;
     ensures \result == -1 || 0 <= \result <= 0xffff;

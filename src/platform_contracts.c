@@ -5,7 +5,9 @@
 // and assembly: its types and its block, the calls that check_and_repair.c
 // makes of the platform as contracts, and then check_and_repair.c itself,
 // which WP proves against them. These contracts are what the proof assumes
-// of a system, and the only place it does. They let every call answer what
+// of a system, and the only place it does, with lseek's in seek_contract.h;
+// on DOS, lseek's and isatty's are the runtime's, which its proof proves
+// against INT 21h's contract. They let every call answer what
 // a real system may: a read any count from 0 to its size, or a failure, at
 // any point; a position query a failure, or an answer that the other query
 // contradicts; a seek or a write a failure, or a short count. What a system

@@ -18,7 +18,10 @@ it proves:
 - dos-start: the start and standard output (dos/start.cpp, stdout.cpp but
   its printf): handles 0 to 2 in use before the tool runs, and standard
   output written to handle 1 alone;
-- dos-memory: memset and memcpy (dos/memory.cpp).
+- dos-memory: memset and memcpy (dos/memory.cpp);
+- dos-positions: the runtime's lseek, on the contract dos-calls proves of
+  it, meets the contract of lseek that the tool's proof takes
+  (src/seek_contract.h), with the tool's records kept by ghost code.
 
 It runs as checks.proof does, each configuration twice (its goals, and its
 smoke tests with their own limit in steps), and is judged by the same
