@@ -16,6 +16,13 @@ enum { most_arguments = 63 };
 static char *arguments[most_arguments + 2];
 static char program_name[] = "QUILLF16";
 
+/*@ // s is an argument within the first length characters of the tail:
+    // it starts there, and a null character there ends it.
+    predicate in_tail{L}(char *s, integer length) =
+      \base_addr(s) == \base_addr(&command_tail[0]) &&
+      &command_tail[1] <= s <= &command_tail[1 + length] &&
+      \exists integer k; 0 <= k && s + k <= &command_tail[1 + length] && s[k] == '\0'; */
+
 // A parent may start the program with a standard handle closed. DOS would
 // give that number to the image's open, and what the tool prints would be
 // written into the image at exit. So each closed one of handles 0 to 2 is
@@ -38,8 +45,10 @@ static void fill_standard_handles(void)
     }
 }
 
-// Standard output is empty, and nothing handed on, when it starts.
+// Standard output is empty, and nothing handed on, when it starts; the
+// program's name is as it was loaded.
 /*@ requires standard_output.held == 0 && sent_count == 0;
+    requires program_name[sizeof(program_name) - 1] == '\0';
     assigns command_tail[1 .. 127], standard_output, dos, sent[0 .. 0x3fffffff], sent_count;
     assigns arguments[0 .. 64] \from command_tail[0 .. 127];
     ensures standard_output.held == 0; */
@@ -53,6 +62,19 @@ int dos_start(void)
     int count = 1 + split_arguments(command_tail + 1, length, arguments + 1,
                                     most_arguments);
     arguments[count] = 0;
+    // Each argument a string: the program's name, then those in the tail,
+    // which the proof counts through, an argument at a time.
+    /*@ ghost
+        /@ loop invariant 0 <= k < count;
+           loop invariant \forall integer i; 1 <= i <= k ==> in_tail(arguments[i], length);
+           loop assigns k;
+           loop variant count - k; @/
+        for (int k = 0; k + 1 < count; ++k) {
+            /@ assert in_tail(arguments[k + 1], length); @/
+        }
+    */
+    /*@ assert placed: arguments[0] == &program_name[0] &&
+          \forall integer i; 1 <= i < count ==> in_tail(arguments[i], length); */
     int status = tool_main(count, arguments);
     flush_standard_output();
     return status;

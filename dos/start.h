@@ -43,12 +43,19 @@ int dos_start(void);
 }
 #endif
 
+/*@ // s is a string: its characters can be read up to a null character, and
+    // the first null there is ends it (ACSL's valid_read_string).
+    predicate is_string{L}(char *s) =
+      \exists integer k; 0 <= k && \valid_read(s + (0 .. k)) && s[k] == '\0'; */
+
 // The tool's main(), by another name: C++ does not let a program call main.
 // It is started with handles 0 to 2 in use, so that no file it opens can be
-// one of them, and with its argument vector, ended by a null pointer; it
-// leaves standard output a stream.
+// one of them, and with its argument vector as C promises main: argc from
+// 1 up, a string in each of argv[0] to argv[argc - 1], and argv[argc] a
+// null pointer; it leaves standard output a stream.
 /*@ requires in_use_to(2);
     requires 1 <= argc <= 64 && \valid_read(argv + (0 .. argc)) && argv[argc] == \null;
+    requires \forall integer i; 0 <= i < argc ==> is_string(argv[i]);
     requires stream_ok(&standard_output) && lines_handed(&standard_output);
     assigns standard_output, dos, sent[0 .. 0x3fffffff], sent_count;
     ensures stream_ok(&standard_output) && lines_handed(&standard_output);

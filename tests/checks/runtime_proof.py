@@ -15,9 +15,9 @@ it proves:
 - dos-calls: open, read, write, lseek and isatty (dos/open.cpp, read.cpp,
   write.cpp, lseek.cpp, isatty.cpp) against the contract of INT 21h in
   dos/int21.h, the one assumption they rest on;
-- dos-start: the start and standard output (dos/start.cpp, stdout.cpp but
-  its printf): handles 0 to 2 in use before the tool runs, and standard
-  output written to handle 1 alone;
+- dos-start: the start and standard output (dos/start.cpp, stdout.cpp):
+  handles 0 to 2 in use before the tool runs, each argument a string, and
+  standard output, printf's lines among it, written to handle 1 alone;
 - dos-memory: memset and memcpy (dos/memory.cpp);
 - dos-positions: the runtime's lseek, on the contract dos-calls proves of
   it, meets the contract of lseek that the tool's proof takes
@@ -42,7 +42,7 @@ CONFIGURATIONS = {
                         "the text stream of standard output"),
     "dos-calls": ("calls.c", ["open", "read", "write", "lseek", "isatty"], "the calls into DOS"),
     "dos-start": ("start.c", ["fill_standard_handles", "dos_start", "text_write",
-                              "open_standard_output", "flush_standard_output"],
+                              "open_standard_output", "flush_standard_output", "printf"],
                   "the start and standard output"),
     "dos-memory": ("memory.c", ["memset", "memcpy"], "memset and memcpy"),
     "dos-positions": ("positions.c", ["tool_lseek"],
