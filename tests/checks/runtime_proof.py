@@ -88,5 +88,6 @@ def proof(report, source, folder):
 def main():
     run_proof(__doc__, proof, "runtime-proof-")
 
+
 if __name__ == "__main__":
     main()
