@@ -21,8 +21,13 @@ typedef struct text_stream {
 #include "int21.h"
 
 /*@ // Each byte that a stream has taken, in order: those handed on, then
-    // those it holds; there are sent_count + held of them.
-    logic char taken{L}(text_stream *stream, integer i) =
+    // those it holds; there are sent_count + held of them. Its value and
+    // first_byte's are integers, not chars: WP takes every value of a logic
+    // function of a C type to be one of that type, whatever memory it is read
+    // from, and a memory WP quantifies over may hold any integer, so a char
+    // here would make the hypotheses contradict each other and every goal
+    // provable.
+    logic integer taken{L}(text_stream *stream, integer i) =
       i < sent_count ? sent[i] : stream->buffer[i - sent_count];
 
     // How many bytes the first n characters of text become: a "\n" two.
@@ -30,7 +35,7 @@ typedef struct text_stream {
       n <= 0 ? 0 : expanded(text, n - 1) + (text[n - 1] == '\n' ? 2 : 1);
 
     // The first byte a character becomes.
-    logic char first_byte(char c) = c == '\n' ? (char)'\r' : c;
+    logic integer first_byte(integer c) = c == '\n' ? '\r' : c;
 
     // text is a string of n characters.
     predicate string_of{L}(char *text, integer n) =
