@@ -28,21 +28,36 @@ typedef struct dos_registers {
   } dos; */
 //@ ghost unsigned long dos_file_size;
 //@ ghost int dos_image;
+// What the proof sees an object that DS:DX names as: characters, standard
+// output's, and a name's; in the configuration that proves the tool's
+// write (QUILLFEN_WRITES_BYTES), bytes, as the tool's block (the proof's
+// memory model cannot see one as the other through a cast).
+#ifdef QUILLFEN_WRITES_BYTES
+typedef unsigned char dos_char;
+#else
+typedef char dos_char;
+#endif
 // Every byte handed to function 40h for handle 1, standard output, in order:
 // sent[0 .. sent_count - 1]. It exists in the proof alone.
-//@ ghost char sent[0x40000000];
+//@ ghost dos_char sent[0x40000000];
 //@ ghost unsigned sent_count;
-/*@ // The 16-bit offset of an object in the data group: the proof keeps it abstract.
-    axiomatic Offset { logic unsigned short offset_in_group(void *object); }
+/*@ // The 16-bit offset of an object in the data group, and of a block of
+    // bytes (which the proof's memory model cannot see as an object through
+    // a cast): the proof keeps them abstract.
+    axiomatic Offset {
+      logic unsigned short offset_in_group(dos_char *object);
+      logic unsigned short block_in_group(unsigned char *block);
+    }
 
     // Whether a handle is a device; whether the DOS offers long file names;
     // whether the attributes of the file named at an offset can be had, and
     // whether they say read-only; the image's byte at a position; whether
-    // function 42h moves the image's pointer wherever it is asked to, a fact
+    // function 42h moves the image's pointer wherever it is asked to, and
+    // whether function 40h writes every byte it is given to the image, facts
     // of the run that nobody knows before it.
     axiomatic Dos {
       predicate dos_device(integer handle); predicate dos_long_names;
-      predicate dos_seeks_work;
+      predicate dos_seeks_work; predicate dos_writes_work;
       predicate dos_attributes_known(integer name); predicate dos_read_only(integer name);
       logic unsigned char dos_byte(integer position);
     }
@@ -68,13 +83,16 @@ typedef struct dos_registers {
 */
 
 // Calls DOS; -1 when DOS sets the carry flag (then AX holds the error code),
-// else 0. The ghost object is the one that DS:DX (716Ch: DS:SI) names: the
-// buffer of 3Fh and 40h, the name of the others. The precondition is what
-// the runtime must pass: a write never of 0 bytes (DOS would cut the file
-// there); the long-name open only to open an existing file (DX = 1: never
-// create, never replace); 7143h only to get the attributes (BL = 0); each
-// buffer or name by its offset, a buffer with room for CX bytes. That the
-// open takes 3Dh only where DOS has no long names is open.cpp's own
+// else 0. The ghost object is the one that DS:DX (716Ch: DS:SI) names, as
+// dos_char: the bytes 40h writes, the name of the others; the ghost block is
+// the buffer of 3Fh, as bytes (unsigned char, the tool's block). 3Fh reads the
+// image's bytes at its pointer, none past the file's end; 40h, where it works
+// (a fact of the run), writes every byte it is given to the image. The
+// precondition is what the runtime must pass: a write never of 0 bytes (DOS
+// would cut the file there); the long-name open only to open an existing file
+// (DX = 1: never create, never replace); 7143h only to get the attributes (BL
+// = 0); each buffer or name by its offset, a buffer with room for CX bytes.
+// That the open takes 3Dh only where DOS has no long names is open.cpp's own
 // assertion. An open gives the lowest handle not in use; that of NUL, which
 // always exists, fails only when no handle is free.
 /*@ requires \valid(registers) && dos_called(registers->ax);
@@ -82,18 +100,19 @@ typedef struct dos_registers {
     requires registers->ax == 0x716c ==> registers->dx == 1;
     requires registers->ax == 0x7143 ==> registers->bx % 256 == 0;
     requires registers->ax == 0x716c ==> registers->si == offset_in_group(object);
-    requires registers->ax == 0x3f00 || registers->ax == 0x4000 || registers->ax == 0x4300 ||
+    requires registers->ax == 0x4000 || registers->ax == 0x4300 ||
              registers->ax == 0x7143 || 0x3d00 <= registers->ax <= 0x3d02 ==>
              registers->dx == offset_in_group(object);
-    requires registers->ax == 0x3f00 ==> \valid(object + (0 .. registers->cx - 1)) &&
-             \separated(object + (0 .. registers->cx - 1), registers, &dos, sent + (0 .. 0x3fffffff),
+    requires registers->ax == 0x3f00 ==> registers->dx == block_in_group(block);
+    requires registers->ax == 0x3f00 ==> \valid(block + (0 .. registers->cx - 1)) &&
+             \separated(block + (0 .. registers->cx - 1), registers, &dos, sent + (0 .. 0x3fffffff),
                         &sent_count);
     requires registers->ax == 0x4000 ==> \valid_read(object + (0 .. registers->cx - 1));
     requires registers->ax == 0x4000 && registers->bx == 1 ==>
              sent_count + registers->cx <= 0x3fffffff &&
              \separated(object + (0 .. registers->cx - 1), sent + (0 .. 0x3fffffff), &sent_count);
     assigns *registers, dos,
-            object[0 .. (registers->ax == 0x3f00 ? registers->cx : 0) - 1],
+            block[0 .. (registers->ax == 0x3f00 ? registers->cx : 0) - 1],
             sent[sent_count .. sent_count +
                  (registers->ax == 0x4000 && registers->bx == 1 ? registers->cx : 0) - 1],
             sent_count;
@@ -123,8 +142,9 @@ typedef struct dos_registers {
       ensures \result == 0 ==> registers->ax <= \old(registers->cx);
       ensures \result == 0 && \old(registers->bx) == dos_image ==>
               dos.pointer == moved(\old(dos.pointer), registers->ax) &&
+              \old(dos.pointer) + registers->ax <= \max(\old(dos.pointer), dos_file_size) &&
               \forall integer i; 0 <= i < registers->ax ==>
-                (unsigned char)object[i] == dos_byte(\old(dos.pointer) + i);
+                block[i] == dos_byte(\old(dos.pointer) + i);
       ensures \result == -1 || \old(registers->bx) != dos_image ==>
               dos.pointer == \old(dos.pointer);
     behavior write:
@@ -132,6 +152,8 @@ typedef struct dos_registers {
       ensures \result == 0 ==> registers->ax <= \old(registers->cx);
       ensures \result == 0 && \old(registers->bx) == dos_image ==>
               dos.pointer == moved(\old(dos.pointer), registers->ax);
+      ensures dos_writes_work && \old(registers->bx) == dos_image ==>
+              \result == 0 && registers->ax == \old(registers->cx);
       ensures \result == -1 || \old(registers->bx) != dos_image ==>
               dos.pointer == \old(dos.pointer);
     behavior seek:
@@ -161,11 +183,14 @@ typedef struct dos_registers {
               (\result == 0 <==> dos_attributes_known(\old(registers->dx)));
       ensures dos.pointer == \old(dos.pointer);
     complete behaviors open, read, write, seek, device_information, attributes; */
-int int21(dos_registers *registers) /*@ ghost (char *object) */;
+int int21(dos_registers *registers) /*@ ghost (dos_char *object, unsigned char *block) */;
 
 /*@ assigns \nothing;
-    ensures \result == offset_in_group(object); */
-unsigned short offset_of(const void *object);
+    ensures \result == offset_in_group((dos_char *)object); */
+unsigned short offset_of(const dos_char *object);
+/*@ assigns \nothing;
+    ensures \result == block_in_group(block); */
+unsigned short offset_of_block(const unsigned char *block);
 #else
 // Calls DOS (INT 21h) with these registers and leaves its answer in them;
 // -1 when DOS sets the carry flag to report an error, else 0. Inline, so that
@@ -195,6 +220,8 @@ inline unsigned short offset_of(const void *object)
 {
     return static_cast<unsigned short>(reinterpret_cast<unsigned long>(object));
 }
+// That of a block of bytes (a read's buffer): the same.
+#define offset_of_block offset_of
 #endif
 
 #endif

@@ -11,5 +11,5 @@
 int isatty(int handle)
 {
     dos_registers registers = {0x4400, (unsigned short)handle, 0, 0, 0};
-    return int21(&registers) /*@ ghost ((char *)0) */ == 0 && (registers.dx & 0x80) != 0;
+    return int21(&registers) /*@ ghost ((char *)0, 0) */ == 0 && (registers.dx & 0x80) != 0;
 }

@@ -22,7 +22,7 @@ __attribute__((noinline)) long lseek(int handle, long offset, int origin)
     /*@ assert (pair(registers.cx, registers.dx) >= 2147483648 ?
                 pair(registers.cx, registers.dx) - 4294967296 :
                 pair(registers.cx, registers.dx)) == offset; */
-    if (int21(&registers) /*@ ghost ((char *)0) */ != 0)
+    if (int21(&registers) /*@ ghost ((char *)0, 0) */ != 0)
         return -1;
     unsigned long position = registers.dx * 0x10000ul + registers.ax;
     // position as a signed 32-bit number, in C's own terms: GCC compiles it

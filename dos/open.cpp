@@ -22,13 +22,13 @@ int open(const char *path, int flags)
     unsigned short access = (unsigned short)(flags & 3);
     unsigned short name = offset_of(path);
     dos_registers registers = {0x7143, 0, 0, name, 0};
-    int failed = int21(&registers) /*@ ghost ((char *)path) */;
+    int failed = int21(&registers) /*@ ghost ((char *)path, 0) */;
     bool long_names = failed == 0 || registers.ax != no_long_names;
     //@ assert short_names_only_where_said: !long_names ==> !dos_long_names;
     if (!long_names) {
         registers.ax = 0x4300;
         registers.dx = name;
-        failed = int21(&registers) /*@ ghost ((char *)path) */;
+        failed = int21(&registers) /*@ ghost ((char *)path, 0) */;
     }
     if (failed == 0 && (registers.cx & read_only) != 0 && access != O_RDONLY)
         return -1;
@@ -39,5 +39,5 @@ int open(const char *path, int flags)
     registers.cx = 0;
     registers.dx = long_names ? 1 : name;
     registers.si = name;
-    return int21(&registers) /*@ ghost ((char *)path) */ == 0 ? registers.ax : -1;
+    return int21(&registers) /*@ ghost ((char *)path, 0) */ == 0 ? registers.ax : -1;
 }

@@ -8,9 +8,9 @@
 
 // Function 3Fh: BX = handle, CX = count, DS:DX = buffer; AX = bytes read,
 // 0 at end of file.
-int read(int handle, void *buffer, unsigned count)
+int read(int handle, read_buffer *buffer, unsigned count)
 {
     dos_registers registers = {0x3f00, (unsigned short)handle, (unsigned short)count,
-                               offset_of(buffer), 0};
-    return int21(&registers) /*@ ghost ((char *)buffer) */ == 0 ? registers.ax : -1;
+                               offset_of_block(buffer), 0};
+    return int21(&registers) /*@ ghost ((char *)0, buffer) */ == 0 ? registers.ax : -1;
 }

@@ -40,7 +40,7 @@ static void fill_standard_handles(void)
         loop variant (dos.in_use[0] ? 0 : 1) + (dos.in_use[1] ? 0 : 1) + (dos.in_use[2] ? 0 : 1); */
     for (;;) {
         dos_registers registers = {0x3d02, 0, 0, offset_of(nul), 0};
-        if (int21(&registers) /*@ ghost ((char *)nul) */ != 0 || registers.ax > 2)
+        if (int21(&registers) /*@ ghost ((char *)nul, 0) */ != 0 || registers.ax > 2)
             return;
     }
 }

@@ -10,35 +10,50 @@
 #define SEEK_CUR 1
 #define SEEK_END 2
 
+// What a read fills and a write takes: for the proof, bytes as the tool's
+// block, and what int21.h's dos_char is (characters, or the tool's bytes),
+// since its memory model takes a void pointer for a char one, and a cast
+// from that to unsigned char for one it cannot follow.
+#ifdef __FRAMAC__
+#include "../int21.h"
+typedef unsigned char read_buffer;
+typedef dos_char write_buffer;
+#else
+typedef void read_buffer;
+typedef void write_buffer;
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 // At most count bytes (count is 16 bits, as DOS's CX) from the handle into
-// buffer, and nothing else written; -1 when DOS reports an error. The
-// image's pointer moves past what was read, another handle's leaves it.
+// buffer, and nothing else written; -1 when DOS reports an error. From the
+// image, its bytes at its pointer, none past its end; the image's pointer
+// moves past what was read, another handle's leaves it.
 /*@ requires 0 <= handle <= 0xffff && count <= 0xffff;
-    requires \valid((char *)buffer + (0 .. count - 1));
-    requires \separated((char *)buffer + (0 .. count - 1), &dos, sent + (0 .. 0x3fffffff),
-                        &sent_count);
-    assigns ((char *)buffer)[0 .. count - 1], dos, sent_count;
+    requires \valid(buffer + (0 .. count - 1));
+    requires \separated(buffer + (0 .. count - 1), &dos, sent + (0 .. 0x3fffffff), &sent_count);
+    assigns buffer[0 .. count - 1], dos, sent_count;
     ensures \result == -1 || 0 <= \result <= count;
     ensures \result == -1 <==> dos.carry;
     ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
     ensures sent_count == \old(sent_count);
     ensures handle == dos_image && \result != -1 ==>
       dos.pointer == moved(\old(dos.pointer), \result) &&
+      \old(dos.pointer) + \result <= \max(\old(dos.pointer), dos_file_size) &&
       \forall integer i; 0 <= i < \result ==>
-        (unsigned char)((char *)buffer)[i] == dos_byte(\old(dos.pointer) + i);
+        buffer[i] == dos_byte(\old(dos.pointer) + i);
     ensures handle != dos_image || \result == -1 ==> dos.pointer == \old(dos.pointer); */
-int read(int handle, void *buffer, unsigned count);
+int read(int handle, read_buffer *buffer, unsigned count);
 // At most count bytes from buffer to the handle, or -1 when DOS reports an
-// error; 0 for a count of 0, which DOS never sees. What is written to
+// error; 0 for a count of 0, which DOS never sees; all of them to the image
+// where DOS writes what it is given. What is written to
 // handle 1 is recorded in sent, in order. The image's pointer moves past
 // what was written, another handle's leaves it.
 /*@ requires 0 <= handle <= 0xffff && count <= 0xffff;
-    requires \valid_read((char *)buffer + (0 .. count - 1));
+    requires \valid_read(buffer + (0 .. count - 1));
     requires handle == 1 ==> sent_count + count <= 0x3fffffff &&
-      \separated((char *)buffer + (0 .. count - 1), sent + (0 .. 0x3fffffff), &sent_count);
+      \separated(buffer + (0 .. count - 1), sent + (0 .. 0x3fffffff), &sent_count);
     assigns dos, sent[sent_count .. sent_count + (handle == 1 ? count : 0) - 1], sent_count;
     ensures \result == -1 || 0 <= \result <= count;
     ensures count != 0 ==> (\result == -1 <==> dos.carry);
@@ -46,12 +61,13 @@ int read(int handle, void *buffer, unsigned count);
     ensures count == 0 ==> \result == 0 && dos.pointer == \old(dos.pointer);
     ensures handle == 1 ==> sent_count == \old(sent_count) + count &&
       \forall integer i; 0 <= i < count ==>
-        sent[\old(sent_count) + i] == \old(((char *)buffer)[i]);
+        sent[\old(sent_count) + i] == \old(buffer[i]);
     ensures handle != 1 ==> sent_count == \old(sent_count);
     ensures handle == dos_image && \result != -1 ==>
       dos.pointer == moved(\old(dos.pointer), \result);
+    ensures handle == dos_image && dos_writes_work ==> \result == count;
     ensures handle != dos_image || \result == -1 ==> dos.pointer == \old(dos.pointer); */
-int write(int handle, const void *buffer, unsigned count);
+int write(int handle, const write_buffer *buffer, unsigned count);
 // The new position, or -1; the offset passes in full, as 32 bits. The
 // proof takes the offsets the tool passes, 0 and up.
 /*@ requires 0 <= handle <= 0xffff && 0 <= origin <= 2 && 0 <= offset;
