@@ -53,9 +53,11 @@ typedef off_t system_position;
 #include "../dos/int21.h"
 #endif
 // The pointer, the queries and the seeks, how they stand to the system's
-// state, and lseek's contract: written once in a header, which the DOS
-// runtime's proof of its lseek reads as well.
+// state, and lseek's contract; the reads' and the writes' records, and read's
+// and write's contracts: each written once in a header, which the DOS
+// runtime's proof of its calls reads as well.
 #include "seek_contract.h"
+#include "transfer_contract.h"
 
 /*@ // A position passes between the system's type and the build's in the
     // position queries (quillfen.cpp's query_position gives what lseek
@@ -64,17 +66,8 @@ typedef off_t system_position;
     lemma positions_held: \forall system_position p; (file_position)p == p;
 */
 
-/*@ // The sum of the first count bytes, modulo 256, added a byte at a time.
-    logic unsigned char sum_of_bytes{L}(unsigned char *bytes, integer count) =
-      count <= 0 ? (unsigned char)0 :
-                   (unsigned char)(sum_of_bytes(bytes, count - 1) + bytes[count - 1]);
-
-    // The image as the file system holds it: its bytes (its length is
-    // seek_contract.h's image_length).
-    axiomatic Image {
-      logic unsigned char image_byte(integer offset);
-    }
-    // The sum of its first count bytes, modulo 256.
+/*@ // The sum of the image's first count bytes (seek_contract.h's
+    // image_byte), modulo 256.
     logic unsigned char image_sum(integer count) =
       count <= 0 ? (unsigned char)0 :
                    (unsigned char)(image_sum(count - 1) + image_byte(count - 1));
@@ -88,20 +81,8 @@ typedef off_t system_position;
     lemma to_byte_below: \forall integer x; -256 <= x < 0 ==> (unsigned char)x == x + 256;
 */
 
-// What the calls have done to the image, as the contracts below keep it.
-// Long long, since a ghost variable cannot be an integer: a run of 2^63
-// bytes is outside what is proved, and so a run of reads ends.
-//@ ghost long long bytes_read;       // the bytes the reads returned, counted,
-//@ ghost unsigned char read_sum;     // summed modulo 256,
-//@ ghost unsigned char last_read;    // and the latest of them
-//@ ghost int in_order;               // each read returned the image's bytes at the pointer
-//@ ghost int read_end;               // 0 while every read returned bytes; 1 after one
-                                      // returned 0 (the end), -1 after one failed
-//@ ghost int writes;                 // writes made; of the latest:
-//@ ghost long long written_at;       // the pointer where it began,
-//@ ghost long long written_size;     // the count it was given,
-//@ ghost long long written_count;    // the count it returned,
-//@ ghost unsigned char written_byte; // and its first byte
+// What the other calls have done, as the contracts below keep it (the
+// reads' and the writes' records are transfer_contract.h's).
 //@ ghost int lines;                  // lines printed,
 //@ ghost int said[4];                // and which, in order (the codes below)
 //@ ghost int opens;                  // opens of the image's name, and of the latest:
@@ -118,14 +99,6 @@ typedef off_t system_position;
     logic integer most_position = POSITION_MOST;
     predicate pointer_told = pointer_answer != -1 && pointer_answer <= most_position;
     predicate length_told = length_answer != -1 && length_answer <= most_position;
-
-    // What the system will answer to the repair, fixed before the run and
-    // known to nobody: whether a write writes every byte it is given (and,
-    // in seek_contract.h, whether a seek goes where it is asked). Where it
-    // does not, the write may answer anything a failed or short one may.
-    axiomatic System {
-      predicate write_works;
-    }
 
     // The tool's lines, told apart by the characters where they differ;
     // their text, character for character, is the tests' to check.
@@ -167,29 +140,6 @@ typedef off_t system_position;
   }
 */
 
-/*@ // read (POSIX), _read (Windows), INT 21h function 3Fh (DOS). Where it
-    // fails, the pointer may be anywhere. Once a read has returned 0 or -1,
-    // none follows: the tool takes that answer as the reads' end. Each read
-    // asks for one disk sector, 512 bytes, whatever the build's block is.
-    requires size == 512;
-    requires \valid(buffer + (0 .. size - 1));
-    requires read_end == 0;
-    requires system_follows(image);
-    assigns buffer[0 .. size - 1], pointer, bytes_read, read_sum, last_read, in_order, read_end,
-            SYSTEM_STATE;
-    ensures system_follows(image);
-    ensures -1 <= \result <= size;
-    ensures \result >= 0 ==> pointer == \old(pointer) + \result;
-    ensures bytes_read == \old(bytes_read) + (\result > 0 ? \result : 0);
-    ensures read_end == (\result > 0 ? 0 : \result == 0 ? 1 : -1);
-    ensures \result > 0 ==> last_read == buffer[\result - 1] &&
-            read_sum == (unsigned char)(\old(read_sum) + sum_of_bytes(buffer, \result));
-    ensures \result <= 0 ==> read_sum == \old(read_sum) && last_read == \old(last_read);
-    ensures in_order <==> \old(in_order) && \result >= 0 &&
-            \forall integer i; 0 <= i < \result ==> buffer[i] == image_byte(\old(pointer) + i);
-*/
-transfer_count read(int image, unsigned char *buffer, transfer_size size);
-
 /*@ // Each build's query_position (open_posix.c, open_windows.c,
     // open_dos.c): the pointer (SEEK_CUR) or the image's length (SEEK_END)
     // where the system told it and the build's type holds it, else -1.
@@ -206,18 +156,6 @@ transfer_count read(int image, unsigned char *buffer, transfer_size size);
             (length_told <==> \result != -1) && pointer_answer == \old(pointer_answer);
 */
 static file_position query_position(int image, int origin);
-
-/*@ // write (POSIX), _write (Windows), INT 21h function 40h (DOS).
-    requires \valid_read(bytes + (0 .. size - 1));
-    requires system_follows(image);
-    assigns pointer, writes, written_at, written_size, written_count, written_byte, SYSTEM_STATE;
-    ensures -1 <= \result <= size;
-    ensures write_works ==> \result == size;
-    ensures writes == \old(writes) + 1;
-    ensures written_at == \old(pointer) && written_size == size && written_count == \result;
-    ensures size >= 1 ==> written_byte == bytes[0];
-*/
-transfer_count write(int image, const unsigned char *bytes, transfer_size size);
 
 /*@ // Standard output: it keeps which line was printed, and changes
     // nothing else that the contracts keep. Every line is one of the tool's.

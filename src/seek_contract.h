@@ -20,34 +20,45 @@
 //@ ghost int seeks;                  // seeks made
 //@ ghost long long sought;           // what the latest answered
 
-/*@ // The image's length as the file system holds it.
-    axiomatic Length {
+/*@ // The image as the file system holds it: its length and its bytes.
+    axiomatic Image {
       logic integer image_length;
+      logic unsigned char image_byte(integer offset);
     }
-    // Whether a seek puts the pointer where it is asked to: fixed before the
-    // run and known to nobody. Where it does not, the seek may answer
-    // anything a failed one may.
-    axiomatic Seeks {
+    // What the system will answer to the repair, fixed before the run and
+    // known to nobody: whether a seek puts the pointer where it is asked to,
+    // and whether a write writes every byte it is given. Where one does not,
+    // it may answer anything a failed or short one may.
+    axiomatic System {
       predicate seek_works;
+      predicate write_works;
     }
 */
 
 // The system's own state, which the calls may change (SYSTEM_STATE), and how
 // the records above stand to it (system_follows). On DOS it is INT 21h's, as
 // dos/int21.h's contract follows it, which comes first: the image's handle is
-// the one that contract follows, the pointer above is its file pointer, and
-// the image's length its file's size, under 2 GiB (DOS gives a position in 32
-// bits, and lseek returns it signed); a seek that works is one that DOS does.
-// Elsewhere the proof follows nothing of the system's but the records.
+// the one that contract follows, above the standard handles 0 to 2 (which
+// the start fills before the tool runs), the pointer above is its file
+// pointer, and the image's length and bytes its file's, under 2 GiB (DOS
+// gives a position in 32 bits, and lseek returns it signed); a seek and a
+// write that work are ones that DOS does. Elsewhere the proof follows
+// nothing of the system's but the records.
 #if defined(__MSDOS__)
 #define SYSTEM_STATE dos, sent_count
-#define system_follows(image)                                                   \
-    (0 <= (image) <= 0xffff && (image) == dos_image && 0 <= pointer <= 0x7fffffff && \
-     pointer == dos.pointer && image_length == dos_file_size &&                   \
-     image_length <= 0x7fffffff && (seek_works ==> dos_seeks_work))
+#define system_follows(image)                                                       \
+    (2 < (image) <= 0xffff && (image) == dos_image && 0 <= pointer <= 0x7fffffff &&   \
+     pointer == dos.pointer && image_length == dos_file_size &&                       \
+     image_length <= 0x7fffffff &&                                                    \
+     (\forall integer i; 0 <= i < image_length ==> image_byte(i) == dos_byte(i)) &&   \
+     (seek_works ==> dos_seeks_work) && (write_works ==> dos_writes_work))
+// A buffer the system fills lies apart from the system's state.
+#define system_apart(bytes, size) \
+    \separated((bytes) + (0 .. (size) - 1), &dos, sent + (0 .. 0x3fffffff), &sent_count)
 #else
 #define SYSTEM_STATE pointer
 #define system_follows(image) \true
+#define system_apart(bytes, size) \true
 #endif
 
 /*@ // lseek (POSIX), _lseek (Windows), the runtime's lseek (DOS). The tool

@@ -21,7 +21,12 @@ it proves:
 - dos-memory: memset and memcpy (dos/memory.cpp);
 - dos-positions: the runtime's lseek, on the contract dos-calls proves of
   it, meets the contract of lseek that the tool's proof takes
-  (src/seek_contract.h), with the tool's records kept by ghost code.
+  (src/seek_contract.h), with the tool's records kept by ghost code;
+- dos-transfers: the runtime's read and write, on the contracts dos-calls
+  proves of them (and write's proved again, for bytes as the tool's block
+  is, unsigned char), meet the contracts of read and write that the tool's
+  proof takes (src/transfer_contract.h), with the tool's records kept by
+  ghost code.
 
 It runs as checks.proof does, each configuration twice (its goals, and its
 smoke tests with their own limit in steps), and is judged by the same
@@ -47,6 +52,8 @@ CONFIGURATIONS = {
     "dos-memory": ("memory.c", ["memset", "memcpy"], "memset and memcpy"),
     "dos-positions": ("positions.c", ["tool_lseek"],
                       "the runtime's lseek, as the tool's proof takes it"),
+    "dos-transfers": ("transfers.c", ["tool_read", "tool_write", "read", "write"],
+                      "the runtime's read and write, as the tool's proof takes them"),
 }
 
 
