@@ -1,20 +1,21 @@
 // Quillfen: checks and repairs the 8-bit checksum of a PC firmware image.
 // Copyright (c) 2026 The Quillfen developers. MIT licence: see LICENSE.
 //
-// What Frama-C reads in place of quillfen.cpp, whose platform part is C++
-// and assembly: its types and its block, the calls that check_and_repair.c
-// makes of the platform as contracts, and then check_and_repair.c itself,
-// which WP proves against them. These contracts are what the proof assumes
-// of a system, and the only place it does, with lseek's in seek_contract.h;
-// on DOS, lseek's and isatty's are the runtime's, which its proof proves
-// against INT 21h's contract. They let every call answer what
-// a real system may: a read any count from 0 to its size, or a failure, at
-// any point; a position query a failure, or an answer that the other query
-// contradicts; a seek or a write a failure, or a short count. What a system
-// does whatever it answers is all they take on trust: a read that returns n
-// bytes has put them in the buffer and moved the pointer on by n; a query
-// that answers tells the truth; a seek that answers has put the pointer
-// where it says; a write writes at the pointer.
+// What Frama-C reads in place of quillfen.cpp, whose platform part is C++ and
+// assembly: its types and its block, the calls that check_and_repair.c makes
+// of the platform as contracts, and then check_and_repair.c itself, which WP
+// proves against them. These contracts are what the proof assumes of a system,
+// and the only place it does, with lseek's in seek_contract.h and read's and
+// write's in transfer_contract.h; on DOS, lseek's, read's, write's and
+// isatty's are the runtime's, which its proof proves against INT 21h's
+// contract. They let every call answer what a real system may: a read any
+// count from 0 to its size, or a failure, at any point; a position query a
+// failure, or an answer that the other query contradicts; a seek or a write a
+// failure, or a short count. What a system does whatever it answers is all
+// they take on trust: a read that returns n bytes has put them in the buffer
+// and moved the pointer on by n; a query that answers tells the truth; a seek
+// that answers has put the pointer where it says; a write writes at the
+// pointer.
 //
 // The build is chosen as in quillfen.cpp, by _WIN32, __MSDOS__ or neither
 // (POSIX); Frama-C's machdep gives it the sizes of int and long, and the

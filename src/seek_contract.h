@@ -3,11 +3,14 @@
 //
 // The contract of the call that moves the image's file pointer and asks
 // where it is (lseek; _lseek on Windows; on DOS the runtime's, dos/lseek.cpp),
-// written once, in what the tool's proof keeps of a run. Two proofs read it:
-// the tool's (platform_contracts.c), which takes it for every build, and the
-// DOS runtime's (dos/proofs/positions.c), which proves that the runtime's
-// lseek, as INT 21h's contract and its own have it, meets it. C that is also
-// C++; it comes after the build's system_position and the SEEK_ origins.
+// written once, in what the tool's proof keeps of a run, with the image as
+// the file system holds it and how the records stand to the system's state.
+// Two proofs read it: the tool's (platform_contracts.c), which takes it for
+// every build, and the DOS runtime's (dos/proofs/positions.c), which proves
+// that the runtime's lseek, as INT 21h's contract and its own have it, meets
+// it, and dos/proofs/transfers.c, which reads the tie for read and write. C
+// that is also C++; it comes after the build's system_position and the SEEK_
+// origins.
 #ifndef QUILLFEN_SEEK_CONTRACT_H
 #define QUILLFEN_SEEK_CONTRACT_H
 
