@@ -47,9 +47,9 @@ extern "C" {
 int read(int handle, read_buffer *buffer, unsigned count);
 // At most count bytes from buffer to the handle, or -1 when DOS reports an
 // error; 0 for a count of 0, which DOS never sees; all of them to the image
-// where DOS writes what it is given. What is written to
-// handle 1 is recorded in sent, in order. The image's pointer moves past
-// what was written, another handle's leaves it.
+// where DOS writes what it is given. What is written to handle 1 is recorded
+// in sent, in order. The image's pointer moves past what was written, another
+// handle's leaves it.
 /*@ requires 0 <= handle <= 0xffff && count <= 0xffff;
     requires \valid_read(buffer + (0 .. count - 1));
     requires handle == 1 ==> sent_count + count <= 0x3fffffff &&
