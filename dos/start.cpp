@@ -16,6 +16,11 @@ enum { most_arguments = 63 };
 static char *arguments[most_arguments + 2];
 static char program_name[] = "QUILLF16";
 
+/*@ // The characters of the tail that its length byte counts, which DOS
+    // puts at offset 0: of the 126 the tail can hold, those before the CR.
+    logic integer tail_length(char byte) =
+      (unsigned char)byte <= 126 ? (unsigned char)byte : 126; */
+
 /*@ // s is an argument within the first length characters of the tail:
     // it starts there, and a null character there ends it.
     predicate in_tail{L}(char *s, integer length) =
@@ -59,6 +64,7 @@ int dos_start(void)
     unsigned char stated = (unsigned char)command_tail[0];
     unsigned length = stated <= 126 ? stated : 126;
     arguments[0] = program_name;
+    //@ assert whole_tail: length == tail_length(command_tail[0]);
     int count = 1 + split_arguments(command_tail + 1, length, arguments + 1,
                                     most_arguments);
     arguments[count] = 0;
@@ -74,7 +80,8 @@ int dos_start(void)
         }
     */
     /*@ assert placed: arguments[0] == &program_name[0] &&
-          \forall integer i; 1 <= i < count ==> in_tail(arguments[i], length); */
+          \forall integer i; 1 <= i < count ==>
+            in_tail(arguments[i], tail_length(\at(command_tail[0], Pre))); */
     int status = tool_main(count, arguments);
     flush_standard_output();
     return status;
