@@ -42,6 +42,7 @@ the run, not in HOME: `why3 config detect` finds z3; cvc5 1.0.3, which Why3
 but sets the logic ALL (cvc5 refuses CVC4's ALL_SUPPORTED)."""
 
 import concurrent.futures
+import glob
 import os
 import re
 import subprocess
@@ -210,6 +211,81 @@ def judge(report, name, what, behaviours, sum_proved, run):
                              for goal in valid), "no ensures proved", "its ensures proved")
 
 
+# WP takes every value of a logic function of a C type to be one of that
+# type, for every memory and every argument, whatever its definition says:
+# `logic char f{L}(char *p) = *p;` reads a memory WP quantifies over, which
+# may hold any integer, and the two contradict, so that a prover can prove
+# any goal. So a logic function the proof defines gives an integer, a real
+# or a truth value, or gives each of its values through a conversion to its
+# type, which WP bounds.
+LOGIC_RESULTS = ("integer", "real", "boolean")
+
+
+def annotation_texts(text):
+    """The ACSL annotations of a C source, each without its // comments."""
+    for block in re.findall(r"/\*@(.*?)\*/|//@(.*)", text, re.S):
+        yield re.sub(r"//.*", "", block[0] or block[1])
+
+
+def values_of(term):
+    """The values a term gives: those of each branch of a conditional, as
+    written, else the term itself."""
+    term = term.strip()
+    depth, question = 0, None
+    pieces = re.finditer(r"'(?:\\.|[^'\\])'|[()?:]", term)
+    for piece in pieces:
+        token = piece.group(0)
+        if token == "(":
+            depth += 1
+        elif token == ")":
+            depth -= 1
+        elif depth == 0 and token == "?" and question is None:
+            question, nested = piece.end(), 0
+        elif depth == 0 and token == "?":
+            nested += 1
+        elif depth == 0 and token == ":" and question is not None:
+            if nested:
+                nested -= 1
+            else:
+                return values_of(term[question:piece.start()]) + values_of(term[piece.end():])
+    if term.startswith("(") and term.endswith(")") and values_of(term[1:-1]) != [term[1:-1]]:
+        return values_of(term[1:-1])
+    return [term]
+
+
+def unbounded_logic_functions(paths):
+    """Each logic function defined in the files whose values WP would take
+    to be of its C type without a conversion to bound them: "file: name"."""
+    found = []
+    for path in paths:
+        with open(path) as source:
+            text = source.read()
+        for annotation in annotation_texts(text):
+            for result, name, body in re.findall(
+                    r"\blogic\s+([A-Za-z_][\w\s*]*?)\s*\b(\w+)\s*(?:\{[\w\s,]*\})?\s*"
+                    r"(?:\([^)]*\))?\s*=([^;]*);", annotation):
+                result = " ".join(result.split())
+                if result not in LOGIC_RESULTS and not all(
+                        re.match(r"\(\s*%s\s*\)" % re.escape(result).replace(r"\ ", r"\s+"),
+                                 value) for value in values_of(body)):
+                    found.append("%s: %s" % (os.path.basename(path), name))
+    return found
+
+
+def check_logic_functions(report, source, patterns):
+    """That the logic functions of the files of SOURCE the patterns name
+    give values WP bounds as it takes them."""
+    paths = sorted(path for pattern in patterns
+                   for path in glob.glob(os.path.join(source, pattern)))
+    unbounded = unbounded_logic_functions(paths)
+    # Named as a configuration's checks are, so that each function found
+    # is named where a failure is listed.
+    report.check("logic-functions: %s" % (", ".join(unbounded) or "each value of its type, in "
+                                          "%d files of %s" % (len(paths), ", ".join(patterns))),
+                 paths and not unbounded, "a value not converted to its type" if paths else
+                 "no file", "integer, real or boolean values, or each converted to its type")
+
+
 def prover_environment(report, folder):
     """The environment frama-c runs in, with the provers and Why3's
     configuration in the folder; None, reported, where Why3 makes none."""
@@ -232,6 +308,7 @@ def proof(report, source, folder):
         return
     with open(os.path.join(source, "src", "check_and_repair.c")) as text:
         behaviours = re.findall(r"^\s*behavior (\w+):", text.read(), re.M)
+    check_logic_functions(report, source, ["src/*.c", "src/*.h"])
     report.check("check_and_repair.c names its behaviours", behaviours, "none",
                  "behavior NAME: lines")
     jobs = max(2, (os.cpu_count() or 4) // len(CONFIGURATIONS))

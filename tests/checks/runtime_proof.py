@@ -38,7 +38,8 @@ import concurrent.futures
 import os
 import re
 
-from checks.proof import RUNS, judge, prover_environment, run_frama_c, run_proof
+from checks.proof import (RUNS, check_logic_functions, judge, prover_environment, run_frama_c,
+                          run_proof)
 
 # name: (the file of dos/proofs/, the functions it proves, what it stands for)
 CONFIGURATIONS = {
@@ -75,6 +76,8 @@ def proof(report, source, folder):
     env = prover_environment(report, folder)
     if env is None:
         return
+    check_logic_functions(report, source, ["dos/*.h", "dos/*.cpp", "dos/include/*.h",
+                                           "dos/proofs/*.c"])
     jobs = max(2, (os.cpu_count() or 4) // len(CONFIGURATIONS))
     with concurrent.futures.ThreadPoolExecutor(len(CONFIGURATIONS) * len(RUNTIME_RUNS)) as pool:
         runs = {(name, run): pool.submit(prove, source, proof_file, selection,
