@@ -25,6 +25,7 @@ extern "C" {
     ensures \result == -1 <==> dos.carry;
     ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
     ensures sent_count == \old(sent_count);
+    ensures dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size);
     ensures handle == dos_image && \result != -1 ==>
       dos.pointer == moved(\old(dos.pointer), \result) &&
       \forall integer i; 0 <= i < \result ==>
@@ -48,6 +49,7 @@ int read(int handle, void *buffer, unsigned count);
       \forall integer i; 0 <= i < count ==>
         sent[\old(sent_count) + i] == \old(((char *)buffer)[i]);
     ensures handle != 1 ==> sent_count == \old(sent_count);
+    ensures dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size);
     ensures handle == dos_image && \result != -1 ==>
       dos.pointer == moved(\old(dos.pointer), \result);
     ensures handle != dos_image || \result == -1 ==> dos.pointer == \old(dos.pointer); */
@@ -60,6 +62,7 @@ int write(int handle, const void *buffer, unsigned count);
     ensures handle == dos_image && dos_seeks_work ==> !dos.carry;
     ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
     ensures sent_count == \old(sent_count);
+    ensures dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size);
     ensures handle == dos_image && !dos.carry ==> dos.pointer == moved(
       origin == SEEK_SET ? 0 : origin == SEEK_CUR ? \old(dos.pointer) : dos_file_size, offset);
     ensures handle == dos_image && !dos.carry ==>
