@@ -12,6 +12,7 @@
 // image but the repair's one byte.
 /*@ requires argc >= 0 && \valid_read(argv + (0 .. argc));
     requires just_opened && lines == 0 && at_start;
+    requires argc == 2 ==> names_image(argv[1]);
     assigns block[0 .. sizeof(block) - 1], pointer, bytes_read, read_sum, last_read, in_order,
             read_end, queries, pointer_answer, length_answer, seeks, sought, writes, written_at,
             written_size, written_count, written_byte, lines, said[0 .. 3], opens, open_flags,

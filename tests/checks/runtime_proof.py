@@ -21,7 +21,10 @@ it proves:
 - dos-memory: memset and memcpy (dos/memory.cpp);
 - dos-positions: the runtime's lseek, on the contract dos-calls proves of
   it, meets the contract of lseek that the tool's proof takes
-  (src/seek_contract.h), with the tool's records kept by ghost code.
+  (src/seek_contract.h), with the tool's records kept by ghost code;
+- dos-opens: the runtime's open, on the contract dos-calls proves of it,
+  meets the contract of the open that the tool's proof takes on DOS
+  (src/dos_open_contract.h), in the same way.
 
 It runs as checks.proof does, each configuration twice (its goals, and its
 smoke tests with their own limit in steps), and is judged by the same
@@ -47,6 +50,7 @@ CONFIGURATIONS = {
     "dos-memory": ("memory.c", ["memset", "memcpy"], "memset and memcpy"),
     "dos-positions": ("positions.c", ["tool_lseek"],
                       "the runtime's lseek, as the tool's proof takes it"),
+    "dos-opens": ("opens.c", ["tool_open"], "the runtime's open, as the tool's proof takes it"),
 }
 
 
