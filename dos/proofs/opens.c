@@ -16,7 +16,11 @@
 
 typedef long system_position; // dos/lseek.cpp's position, 32 bits
 
+// (Its lseek by another name, which this proof does not call: the runtime's
+// keeps its own contract.)
+#define lseek tool_lseek
 #include "../../src/seek_contract.h"
+#undef lseek
 
 // The tool's records of the opens, as src/platform_contracts.c keeps them.
 //@ ghost int opens;      // opens of the image's name, and of the latest:
