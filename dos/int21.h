@@ -16,8 +16,9 @@ typedef struct dos_registers {
 #ifdef __FRAMAC__
 // What the proof takes of DOS: INT 21h as its documentation has it, for the
 // functions the runtime calls, and nothing of the calls' other effects. The
-// proof follows one file handle, dos_image, whose file pointer is
-// dos.pointer; a position is 32 bits, taken modulo 2^32.
+// proof follows one file handle, dos_image, the latest that an open gave,
+// whose file pointer is dos.pointer and whose file's size is dos_file_size;
+// a position is 32 bits, taken modulo 2^32.
 /*@ ghost
   struct dos_state {
     unsigned long pointer; // the file pointer of dos_image
@@ -25,9 +26,14 @@ typedef struct dos_registers {
     bool in_use[65536];    // the handles in use
     unsigned short open_mode, open_name; // the latest open's access (716Ch's
                                          // BX, 3Dh's AL) and name (DS:SI, DS:DX)
+    int image;             // dos_image
+    unsigned long file_size; // dos_file_size
   } dos; */
-//@ ghost unsigned long dos_file_size;
-//@ ghost int dos_image;
+/*@ // (Part of dos, which every call may change, so that an open can change
+    // them; each is an integer, as the field holds it.)
+    logic integer dos_image{L} = dos.image;
+    logic integer dos_file_size{L} = dos.file_size;
+*/
 // What the proof sees an object that DS:DX names as: characters, standard
 // output's, and a name's; in the configuration that proves the tool's
 // write (QUILLFEN_WRITES_BYTES), bytes, as the tool's block (the proof's
@@ -41,6 +47,9 @@ typedef char dos_char;
 // sent[0 .. sent_count - 1]. It exists in the proof alone.
 //@ ghost dos_char sent[0x40000000];
 //@ ghost unsigned sent_count;
+// The size of the file that the name at each offset of the data group names,
+// as DOS holds it, fixed for the run: what an open of it follows.
+//@ ghost unsigned long dos_named_size[65536];
 /*@ // The 16-bit offset of an object in the data group, and of a block of
     // bytes (which the proof's memory model cannot see as an object through
     // a cast): the proof keeps them abstract.
@@ -93,8 +102,10 @@ typedef char dos_char;
 // (DX = 1: never create, never replace); 7143h only to get the attributes (BL
 // = 0); each buffer or name by its offset, a buffer with room for CX bytes.
 // That the open takes 3Dh only where DOS has no long names is open.cpp's own
-// assertion. An open gives the lowest handle not in use; that of NUL, which
-// always exists, fails only when no handle is free.
+// assertion. An open gives the lowest handle not in use, on the file the name
+// names, its pointer at the first byte, and the proof follows it from then;
+// that of NUL, which always exists, fails only when no handle is free. The
+// functions but the opens leave which handle is followed, and its file.
 /*@ requires \valid(registers) && dos_called(registers->ax);
     requires registers->ax == 0x4000 ==> registers->cx != 0;
     requires registers->ax == 0x716c ==> registers->dx == 1;
@@ -119,6 +130,8 @@ typedef char dos_char;
     ensures \result == 0 || \result == -1;
     ensures dos.carry <==> \result == -1;
     ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
+    ensures !dos_open(\old(registers->ax)) ==>
+            dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size);
     ensures \old(registers->ax) == 0x4000 && \old(registers->bx) == 1 ==>
             sent_count == \old(sent_count + registers->cx) &&
             \forall integer i; 0 <= i < \old(registers->cx) ==>
@@ -136,7 +149,10 @@ typedef char dos_char;
               \forall integer h; 0 <= h < handle ==> \old(dos.in_use[h]);
       ensures \result == -1 && \old(object[0] == 'N' && object[1] == 'U' && object[2] == 'L' &&
                                       object[3] == '\0') ==> in_use_to(2);
-      ensures dos.pointer == \old(dos.pointer);
+      ensures \result == 0 ==> dos_image == registers->ax && dos.pointer == 0 &&
+              dos_file_size == dos_named_size[dos.open_name];
+      ensures \result == -1 ==> dos_image == \old(dos_image) && dos.pointer == \old(dos.pointer) &&
+              dos_file_size == \old(dos_file_size);
     behavior read:
       assumes registers->ax == 0x3f00;
       ensures \result == 0 ==> registers->ax <= \old(registers->cx);

@@ -9,9 +9,11 @@
 // status 3, with nothing read, asked, sought or written; otherwise what
 // check_and_repair's contract says of each status holds for the image
 // opened, as its build's open opened it; and nothing is written to the
-// image but the repair's one byte.
+// image but the repair's one byte. It is run on the image's name (on DOS
+// the proof states what it takes of the name: open_contracts.c).
 /*@ requires argc >= 0 && \valid_read(argv + (0 .. argc));
     requires just_opened && lines == 0 && at_start;
+    requires argc == 2 ==> names_image(argv[1]);
     assigns block[0 .. sizeof(block) - 1], pointer, bytes_read, read_sum, last_read, in_order,
             read_end, queries, pointer_answer, length_answer, seeks, sought, writes, written_at,
             written_size, written_count, written_byte, lines, said[0 .. 3], opens, open_flags,

@@ -147,6 +147,11 @@ int _close(int descriptor);
 */
 __int64 _lseeki64(int descriptor, __int64 offset, int origin);
 
+/*@ // The name of the image: the open's contract above takes the file it
+    // names to be the image.
+    predicate names_image(char *name) = \true;
+*/
+
 #include "open_windows.c"
 
 #elif defined(__MSDOS__)
@@ -160,17 +165,14 @@ __int64 _lseeki64(int descriptor, __int64 offset, int origin);
 #define at_start (opens == 0 && output_closed == 0)
 #define OPEN_RECORDS open_flags, SYSTEM_STATE
 
-/*@ // An existing file opened, never created, in compatibility sharing
-    // mode, its pointer at the first byte; or -1. The handle it gives is
-    // the one INT 21h's contract follows, and its file the image, under
-    // 2 GiB (system_follows): the tool's statement, since the runtime's
-    // contract of its open does not say which file DOS opened.
-    assigns opens, open_flags, pointer, SYSTEM_STATE;
-    ensures opens == \old(opens) + 1 && open_flags == flags;
-    ensures \result == -1 || 0 <= \result <= 0xffff;
-    ensures \result >= 0 ==> pointer == 0 && system_follows(\result);
+// The runtime's open as the tool takes it, with the tool's one assumption of
+// it, of the name: its contract, which the runtime's proof proves of
+// dos/open.cpp through the runtime's own contract and INT 21h's.
+#include "dos_open_contract.h"
+/*@ // The name of the image: the file it names is the image, under 2 GiB
+    // (dos_open_contract.h).
+    predicate names_image(char *name) = image_named_at(offset_in_group(name));
 */
-int open(const char *path, int flags);
 
 // isatty's contract is the runtime's own, which its proof proves of
 // dos/isatty.cpp against INT 21h's.
@@ -298,6 +300,11 @@ int fcntl(int descriptor, int command, int least);
     ensures descriptor != 1 ==> output_closed == \old(output_closed);
 */
 int close(int descriptor);
+
+/*@ // The name of the image: the open's contract above takes the file it
+    // names to be the image.
+    predicate names_image(char *name) = \true;
+*/
 
 #include "open_posix.c"
 #endif

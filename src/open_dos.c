@@ -7,7 +7,7 @@
 // the reads against, and CON would wait for the keyboard. Where DOS fails
 // the question (dos.carry, of the latest call), the runtime's isatty counts
 // the handle as a file.
-/*@ requires at_start;
+/*@ requires at_start && names_image((char *)path);
     assigns opens, open_flags, pointer, SYSTEM_STATE;
     behavior as_asked:
       ensures opens == 1 && open_as_asked;

@@ -16,13 +16,17 @@ extern "C" {
 // Opens an existing file, never creating it, in compatibility sharing mode,
 // with the access the flags ask (O_RDONLY, O_WRONLY or O_RDWR); -1 on
 // failure, and for a file whose attributes say read-only where the access
-// writes. The handle is one that was not in use.
+// writes. The handle is one that was not in use, on the file the name names,
+// its pointer at the first byte: the one INT 21h's contract follows from then.
 /*@ requires 0 <= (flags & 3) <= 2;
     assigns dos, sent_count;
     ensures \result == -1 || 0 <= \result <= 0xffff;
     ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
     ensures sent_count == \old(sent_count);
-    ensures dos.pointer == \old(dos.pointer);
+    ensures \result != -1 ==> dos_image == \result && dos.pointer == 0 &&
+      dos_file_size == dos_named_size[offset_in_group(path)];
+    ensures \result == -1 ==> dos_image == \old(dos_image) && dos.pointer == \old(dos.pointer) &&
+      dos_file_size == \old(dos_file_size);
     ensures \result != -1 ==> \let handle = \result; !\old(dos.in_use[handle]) && dos.in_use[handle];
     ensures \result != -1 ==>
       dos.open_mode == (flags & 3) && dos.open_name == offset_in_group(path);

@@ -20,7 +20,8 @@ extern "C" {
     ensures \result == 1 <==> !dos.carry && dos_device(handle);
     ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
     ensures sent_count == \old(sent_count);
-    ensures dos.pointer == \old(dos.pointer); */
+    ensures dos.pointer == \old(dos.pointer);
+    ensures dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size); */
 int isatty(int handle);
 #ifdef __cplusplus
 }

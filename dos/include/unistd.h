@@ -38,6 +38,7 @@ extern "C" {
     ensures \result == -1 <==> dos.carry;
     ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
     ensures sent_count == \old(sent_count);
+    ensures dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size);
     ensures handle == dos_image && \result != -1 ==>
       dos.pointer == moved(\old(dos.pointer), \result) &&
       \old(dos.pointer) + \result <= \max(\old(dos.pointer), dos_file_size) &&
@@ -63,6 +64,7 @@ int read(int handle, read_buffer *buffer, unsigned count);
       \forall integer i; 0 <= i < count ==>
         sent[\old(sent_count) + i] == \old(buffer[i]);
     ensures handle != 1 ==> sent_count == \old(sent_count);
+    ensures dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size);
     ensures handle == dos_image && \result != -1 ==>
       dos.pointer == moved(\old(dos.pointer), \result);
     ensures handle == dos_image && dos_writes_work ==> \result == count;
@@ -76,6 +78,7 @@ int write(int handle, const write_buffer *buffer, unsigned count);
     ensures handle == dos_image && dos_seeks_work ==> !dos.carry;
     ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
     ensures sent_count == \old(sent_count);
+    ensures dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size);
     ensures handle == dos_image && !dos.carry ==> dos.pointer == moved(
       origin == SEEK_SET ? 0 : origin == SEEK_CUR ? \old(dos.pointer) : dos_file_size, offset);
     ensures handle == dos_image && !dos.carry ==>

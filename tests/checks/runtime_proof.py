@@ -26,7 +26,10 @@ it proves:
   proves of them (and write's proved again, for bytes as the tool's block
   is, unsigned char), meet the contracts of read and write that the tool's
   proof takes (src/transfer_contract.h), with the tool's records kept by
-  ghost code.
+  ghost code;
+- dos-opens: the runtime's open, on the contract dos-calls proves of it,
+  meets the contract of the open that the tool's proof takes on DOS
+  (src/dos_open_contract.h), in the same way.
 
 It runs as checks.proof does, each configuration twice (its goals, and its
 smoke tests with their own limit in steps), and is judged by the same
@@ -55,6 +58,7 @@ CONFIGURATIONS = {
                       "the runtime's lseek, as the tool's proof takes it"),
     "dos-transfers": ("transfers.c", ["tool_read", "tool_write", "read", "write"],
                       "the runtime's read and write, as the tool's proof takes them"),
+    "dos-opens": ("opens.c", ["tool_open"], "the runtime's open, as the tool's proof takes it"),
 }
 
 
