@@ -14,19 +14,22 @@
 
 /*@ // What the tool takes of the name it opens on DOS, its one assumption of
     // the open: the file that the name at this offset names is the image
-    // (its size, as DOS holds it, the image's length), under 2 GiB (DOS on
-    // FAT32 holds files up to 4 GiB - 1, but the runtime's lseek gives a
-    // position signed, in 32 bits); and a seek that works is one that DOS
-    // does (seek_contract.h).
+    // (its size, as DOS holds it, the image's length, and its bytes the
+    // image's), under 2 GiB (DOS on FAT32 holds files up to 4 GiB - 1, but
+    // the runtime's lseek gives a position signed, in 32 bits); and a seek
+    // and a write that work are ones that DOS does (seek_contract.h).
     predicate image_named_at(integer name) =
       image_length == dos_named_size[name] && image_length <= 0x7fffffff &&
-      (seek_works ==> dos_seeks_work);
+      (\forall integer i; 0 <= i < image_length ==> image_byte(i) == dos_byte(i)) &&
+      (seek_works ==> dos_seeks_work) && (write_works ==> dos_writes_work);
 */
 
 /*@ // An existing file opened, never created, in compatibility sharing
     // mode, its pointer at the first byte; or -1. The handle it gives is the
     // one INT 21h's contract follows, on the file the name names: for the
-    // image's name, the image (system_follows).
+    // image's name, the image (system_follows); above 2, since the start
+    // has filled handles 0 to 2 and DOS gives the lowest handle not in use.
+    requires in_use_to(2);
     requires 0 <= (flags & 3) <= 2;
     requires opens < 2147483647;
     requires image_named_at(offset_in_group(path));

@@ -162,7 +162,8 @@ __int64 _lseeki64(int descriptor, __int64 offset, int origin);
 #define O_ACCMODE 3
 // (Written as macros, so that WP's simplifier computes the flags' bits.)
 #define open_as_asked ((open_flags & O_ACCMODE) == O_RDWR)
-#define at_start (opens == 0 && output_closed == 0)
+// It starts with handles 0 to 2 in use: the DOS start fills them.
+#define at_start (opens == 0 && output_closed == 0 && in_use_to(2))
 #define OPEN_RECORDS open_flags, SYSTEM_STATE
 
 // The runtime's open as the tool takes it, with the tool's one assumption of
