@@ -37,6 +37,7 @@
     ensures opens == \old(opens) + 1 && open_flags == flags;
     ensures \result == -1 || 0 <= \result <= 0xffff;
     ensures \result >= 0 ==> pointer == 0 && system_follows(\result);
+    ensures \result == -1 ==> pointer == \old(pointer);
 */
 int open(const char *path, int flags);
 

@@ -68,6 +68,7 @@ transfer_count read(int image, unsigned char *buffer, transfer_size size);
     assigns pointer, writes, written_at, written_size, written_count, written_byte, SYSTEM_STATE;
     ensures -1 <= \result <= size;
     ensures write_works ==> \result == size;
+    ensures \result >= 0 ==> pointer == \old(pointer) + \result;
     ensures writes == \old(writes) + 1;
     ensures written_at == \old(pointer) && written_size == size && written_count == \result;
     ensures size >= 1 ==> written_byte == bytes[0];
