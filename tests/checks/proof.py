@@ -36,7 +36,9 @@ ends with status 0 either way. Each goal left
 unproved fails with its name, and so does each failed smoke test, where WP
 found an assumption that contradicts itself (code that nothing can reach),
 and each warning. Every behaviour the contracts of check_and_repair.c name
-must have its goals proved. Why3's configuration is made in the folder of
+must have its goals proved. Before any run, each logic function that the
+annotations define must give integers, reals or truth values, or convert
+each of its values to its C type (LOGIC_RESULTS says why). Why3's configuration is made in the folder of
 the run, not in HOME: `why3 config detect` finds z3; cvc5 1.0.3, which Why3
 1.5.1 does not know, is added by hand, with a driver that takes CVC4 1.6's
 but sets the logic ALL (cvc5 refuses CVC4's ALL_SUPPORTED)."""
