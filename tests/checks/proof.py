@@ -38,10 +38,11 @@ found an assumption that contradicts itself (code that nothing can reach),
 and each warning. Every behaviour the contracts of check_and_repair.c name
 must have its goals proved. Before any run, each logic function that the
 annotations define must give integers, reals or truth values, or convert
-each of its values to its C type (LOGIC_RESULTS says why). Why3's configuration is made in the folder of
-the run, not in HOME: `why3 config detect` finds z3; cvc5 1.0.3, which Why3
-1.5.1 does not know, is added by hand, with a driver that takes CVC4 1.6's
-but sets the logic ALL (cvc5 refuses CVC4's ALL_SUPPORTED)."""
+each of its values to its C type (LOGIC_RESULTS says why). Why3's
+configuration is made in the folder of the run, not in HOME: `why3 config
+detect` finds z3; cvc5 1.0.3, which Why3 1.5.1 does not know, is added by
+hand, with a driver that takes CVC4 1.6's but sets the logic ALL (cvc5
+refuses CVC4's ALL_SUPPORTED)."""
 
 import concurrent.futures
 import glob
@@ -234,8 +235,7 @@ def values_of(term):
     written, else the term itself."""
     term = term.strip()
     depth, question = 0, None
-    pieces = re.finditer(r"'(?:\\.|[^'\\])'|[()?:]", term)
-    for piece in pieces:
+    for piece in re.finditer(r"'(?:\\.|[^'\\])'|[()?:]", term):
         token = piece.group(0)
         if token == "(":
             depth += 1
@@ -250,8 +250,10 @@ def values_of(term):
                 nested -= 1
             else:
                 return values_of(term[question:piece.start()]) + values_of(term[piece.end():])
-    if term.startswith("(") and term.endswith(")") and values_of(term[1:-1]) != [term[1:-1]]:
-        return values_of(term[1:-1])
+    if term.startswith("(") and term.endswith(")"):
+        inner = values_of(term[1:-1])
+        if inner != [term[1:-1]]:
+            return inner
     return [term]
 
 
