@@ -25,7 +25,9 @@ typedef struct dos_registers {
     bool carry;            // whether the latest call set the carry flag
     bool in_use[65536];    // the handles in use
     unsigned short open_mode, open_name; // the latest open's access (716Ch's
-                                         // BX, 3Dh's AL) and name (DS:SI, DS:DX)
+                                         // BX, 3Dh's AL) and name (DS:SI, DS:DX),
+    bool open_failed;      // whether it set the carry flag,
+    unsigned opens;        // and the opens asked, modulo 2^32
     int image;             // dos_image
     unsigned long file_size; // dos_file_size
   } dos; */
@@ -104,8 +106,10 @@ typedef char dos_char;
 // That the open takes 3Dh only where DOS has no long names is open.cpp's own
 // assertion. An open gives the lowest handle not in use, on the file the name
 // names, its pointer at the first byte, and the proof follows it from then;
-// that of NUL, which always exists, fails only when no handle is free. The
-// functions but the opens leave which handle is followed, and its file.
+// that of NUL, which always exists, fails only when no handle is free. Each
+// open is counted, and whether it failed kept, so that the proof can tell an
+// open that DOS refused from a call that never asked for one. The functions
+// but the opens leave which handle is followed, and its file, and that record.
 /*@ requires \valid(registers) && dos_called(registers->ax);
     requires registers->ax == 0x4000 ==> registers->cx != 0;
     requires registers->ax == 0x716c ==> registers->dx == 1;
@@ -131,7 +135,8 @@ typedef char dos_char;
     ensures dos.carry <==> \result == -1;
     ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
     ensures !dos_open(\old(registers->ax)) ==>
-            dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size);
+            dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size) &&
+            dos.open_failed == \old(dos.open_failed) && dos.opens == \old(dos.opens);
     ensures \old(registers->ax) == 0x4000 && \old(registers->bx) == 1 ==>
             sent_count == \old(sent_count + registers->cx) &&
             \forall integer i; 0 <= i < \old(registers->cx) ==>
@@ -144,6 +149,8 @@ typedef char dos_char;
                                                                 : \old(registers->ax) % 256);
       ensures dos.open_name == (\old(registers->ax) == 0x716c ? \old(registers->si)
                                                                 : \old(registers->dx));
+      ensures dos.open_failed <==> \result == -1;
+      ensures dos.opens == (\old(dos.opens) + 1) % 4294967296;
       ensures \result == 0 ==> \let handle = registers->ax;
               !\old(dos.in_use[handle]) && dos.in_use[handle] &&
               \forall integer h; 0 <= h < handle ==> \old(dos.in_use[h]);
