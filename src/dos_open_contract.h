@@ -14,14 +14,10 @@
 
 /*@ // What the tool takes of the name it opens on DOS, its one assumption of
     // the open: the file that the name at this offset names is the image
-    // (its size, as DOS holds it, the image's length, and its bytes the
-    // image's), under 2 GiB (DOS on FAT32 holds files up to 4 GiB - 1, but
-    // the runtime's lseek gives a position signed, in 32 bits); and a seek
-    // and a write that work are ones that DOS does (seek_contract.h).
-    predicate image_named_at(integer name) =
-      image_length == dos_named_size[name] && image_length <= 0x7fffffff &&
-      (\forall integer i; 0 <= i < image_length ==> image_byte(i) == dos_byte(i)) &&
-      (seek_works ==> dos_seeks_work) && (write_works ==> dos_writes_work);
+    // (image_is_file of seek_contract.h, of that file's size as DOS holds
+    // it: under 2 GiB, though DOS on FAT32 holds files up to 4 GiB - 1,
+    // since the runtime's lseek gives a position signed, in 32 bits).
+    predicate image_named_at(integer name) = image_is_file(dos_named_size[name]);
 */
 
 /*@ // An existing file opened, never created, in compatibility sharing

@@ -43,18 +43,24 @@
 // dos/int21.h's contract follows it, which comes first: the image's handle is
 // the one that contract follows, above the standard handles 0 to 2 (which
 // the start fills before the tool runs), the pointer above is its file
-// pointer, and the image's length and bytes its file's, under 2 GiB (DOS
-// gives a position in 32 bits, and lseek returns it signed); a seek and a
-// write that work are ones that DOS does. Elsewhere the proof follows
-// nothing of the system's but the records.
+// pointer, and the image is its file (image_is_file, of the file's size).
+// Elsewhere the proof follows nothing of the system's but the records.
 #if defined(__MSDOS__)
+/*@ // The image is the file of this size as DOS holds it: its length that
+    // size, under 2 GiB (DOS gives a position in 32 bits, and lseek returns
+    // it signed), and its bytes the file's; a seek and a write that work are
+    // ones that DOS does. Of the file whose handle INT 21h's contract
+    // follows (dos_file_size), and of the one an open of a name will follow
+    // (dos_named_size, dos_open_contract.h).
+    predicate image_is_file(integer size) =
+      image_length == size && image_length <= 0x7fffffff &&
+      (\forall integer i; 0 <= i < image_length ==> image_byte(i) == dos_byte(i)) &&
+      (seek_works ==> dos_seeks_work) && (write_works ==> dos_writes_work);
+*/
 #define SYSTEM_STATE dos, sent_count
 #define system_follows(image)                                                       \
     (2 < (image) <= 0xffff && (image) == dos_image && 0 <= pointer <= 0x7fffffff &&   \
-     pointer == dos.pointer && image_length == dos_file_size &&                       \
-     image_length <= 0x7fffffff &&                                                    \
-     (\forall integer i; 0 <= i < image_length ==> image_byte(i) == dos_byte(i)) &&   \
-     (seek_works ==> dos_seeks_work) && (write_works ==> dos_writes_work))
+     pointer == dos.pointer && image_is_file(dos_file_size))
 // A buffer the system fills lies apart from the system's state.
 #define system_apart(bytes, size) \
     \separated((bytes) + (0 .. (size) - 1), &dos, sent + (0 .. 0x3fffffff), &sent_count)
