@@ -69,13 +69,18 @@ int dos_start(void)
                                     most_arguments);
     arguments[count] = 0;
     // Each argument a string: the program's name, then those in the tail,
-    // which the proof counts through, an argument at a time.
+    // which the proof counts through, an argument at a time: first what the
+    // splitter says of it, then that this is an argument in the tail.
     /*@ ghost
         /@ loop invariant 0 <= k < count;
            loop invariant \forall integer i; 1 <= i <= k ==> in_tail(arguments[i], length);
            loop assigns k;
            loop variant count - k; @/
         for (int k = 0; k + 1 < count; ++k) {
+            /@ assert split: \base_addr(arguments[k + 1]) == \base_addr(command_tail + 1) &&
+                  command_tail + 1 <= arguments[k + 1] <= command_tail + 1 + length &&
+                  \exists integer j; 0 <= j && arguments[k + 1] + j <= command_tail + 1 + length &&
+                    arguments[k + 1][j] == '\0'; @/
             /@ assert in_tail(arguments[k + 1], length); @/
         }
     */
