@@ -61,10 +61,11 @@ CONFIGURATIONS = {
     "windows-32": ("x86_32", ["-D_WIN32"], "32-bit Windows", True),
     "dos-32": ("x86_32", ["-D__MSDOS__"], "real-mode DOS, as g++ -m16 compiles it", True),
 }
-# Steps a prover may take over a goal: the hardest takes about 1,040,000 of
-# z3's. A smoke test passes where the provers find no contradiction within
-# theirs, and fails where they do; nearly every one runs to its limit, so
-# that is lower.
+# Steps a prover may take over a goal: the hardest of the tool's takes about
+# 1,040,000 of z3's, and the hardest of the DOS runtime's (which takes the
+# same limits), in its start, about 1,830,000. A smoke test passes where the
+# provers find no contradiction within theirs, and fails where they do;
+# nearly every one runs to its limit, so that is lower.
 STEPS = 3000000
 SMOKE_STEPS = 300000
 # Seconds, against a prover that hangs: no goal comes near it.
