@@ -27,6 +27,7 @@ typedef struct dos_registers {
     unsigned short open_mode, open_name; // the latest open's access (716Ch's
                                          // BX, 3Dh's AL) and name (DS:SI, DS:DX),
     bool open_failed;      // whether it set the carry flag,
+    bool open_long;        // whether it was the long-name open (716Ch),
     unsigned opens;        // and the opens asked, modulo 2^32
     int image;             // dos_image
     unsigned long file_size; // dos_file_size
@@ -103,13 +104,17 @@ typedef char dos_char;
 // would cut the file there); the long-name open only to open an existing file
 // (DX = 1: never create, never replace); 7143h only to get the attributes (BL
 // = 0); each buffer or name by its offset, a buffer with room for CX bytes.
-// That the open takes 3Dh only where DOS has no long names is open.cpp's own
-// assertion. An open gives the lowest handle not in use, on the file the name
-// names, its pointer at the first byte, and the proof follows it from then;
-// that of NUL, which always exists, fails only when no handle is free. Each
-// open is counted, and whether it failed kept, so that the proof can tell an
-// open that DOS refused from a call that never asked for one. The functions
-// but the opens leave which handle is followed, and its file, and that record.
+// Each open records whether it was the long-name one (716Ch), so that the
+// runtime's open can be held to it exactly where DOS has long names; and the
+// attributes are taken from 4300h only where DOS has no long names, from 7143h
+// only where it has (4300h knows a name by its short form alone, and may find
+// no file or another for a long one). An open gives the lowest handle not in
+// use, on the file the name names, its pointer at the first byte, and the
+// proof follows it from then; that of NUL, which always exists, fails only
+// when no handle is free. Each open is counted, and whether it failed kept, so
+// that the proof can tell an open that DOS refused from a call that never
+// asked for one. The functions but the opens leave which handle is followed,
+// and its file, and that record.
 /*@ requires \valid(registers) && dos_called(registers->ax);
     requires registers->ax == 0x4000 ==> registers->cx != 0;
     requires registers->ax == 0x716c ==> registers->dx == 1;
@@ -150,6 +155,7 @@ typedef char dos_char;
       ensures dos.open_name == (\old(registers->ax) == 0x716c ? \old(registers->si)
                                                                 : \old(registers->dx));
       ensures dos.open_failed <==> \result == -1;
+      ensures dos.open_long <==> \old(registers->ax) == 0x716c;
       ensures dos.opens == (\old(dos.opens) + 1) % 4294967296;
       ensures \result == 0 ==> \let handle = registers->ax;
               !\old(dos.in_use[handle]) && dos.in_use[handle] &&
@@ -200,9 +206,10 @@ typedef char dos_char;
       assumes registers->ax == 0x7143 || registers->ax == 0x4300;
       ensures \old(registers->ax) == 0x7143 ==>
               (\result == -1 && registers->ax == 0x7100 <==> !dos_long_names);
-      ensures \result == 0 ==>
+      ensures \result == 0 && (\old(registers->ax) == 0x7143 || !dos_long_names) ==>
               ((registers->cx & 0x01) != 0 <==> dos_read_only(\old(registers->dx)));
-      ensures \old(registers->ax) == 0x4300 || dos_long_names ==>
+      ensures \old(registers->ax) == 0x4300 && !dos_long_names ||
+              \old(registers->ax) == 0x7143 && dos_long_names ==>
               (\result == 0 <==> dos_attributes_known(\old(registers->dx)));
       ensures dos.pointer == \old(dos.pointer);
     complete behaviors open, read, write, seek, device_information, attributes; */

@@ -25,6 +25,8 @@
     // one INT 21h's contract follows, on the file the name names: for the
     // image's name, the image (system_follows); above 2, since the start
     // has filled handles 0 to 2 and DOS gives the lowest handle not in use.
+    // DOS opened it with the access the flags ask, and was asked for one
+    // open at most.
     requires in_use_to(2);
     requires 0 <= (flags & 3) <= 2;
     requires opens < 2147483647;
@@ -34,6 +36,8 @@
     ensures \result == -1 || 0 <= \result <= 0xffff;
     ensures \result >= 0 ==> pointer == 0 && system_follows(\result);
     ensures \result == -1 ==> pointer == \old(pointer);
+    ensures \result >= 0 ==> dos.open_mode == (flags & 3);
+    ensures dos.opens == \old(dos.opens) || dos.opens == (\old(dos.opens) + 1) % 4294967296;
 */
 int open(const char *path, int flags);
 

@@ -14,12 +14,12 @@
 extern "C" {
 #endif
 // Opens an existing file, never creating it, in compatibility sharing mode,
-// with the access the flags ask (O_RDONLY, O_WRONLY or O_RDWR). -1 for a
-// file whose attributes say read-only where the access writes, without
-// asking DOS to open it; else DOS is asked to open it once, and -1 exactly
-// where DOS failed that open. The handle is one that was not in use, on the
-// file the name names, its pointer at the first byte: the one INT 21h's
-// contract follows from then.
+// with the access the flags ask (O_RDONLY, O_WRONLY or O_RDWR). -1 for a file
+// whose attributes say read-only where the access writes, without asking DOS
+// to open it; else DOS is asked to open it once, by the long-name open exactly
+// where DOS has long names, and -1 exactly where DOS failed that open. The
+// handle is one that was not in use, on the file the name names, its pointer
+// at the first byte: the one INT 21h's contract follows from then.
 /*@ requires 0 <= (flags & 3) <= 2;
     assigns dos, sent_count;
     ensures \result == -1 || 0 <= \result <= 0xffff;
@@ -36,7 +36,8 @@ extern "C" {
             dos_read_only(offset_in_group(path)) ==> \result == -1 && dos.opens == \old(dos.opens);
     ensures !((flags & 3) != O_RDONLY && dos_attributes_known(offset_in_group(path)) &&
               dos_read_only(offset_in_group(path))) ==>
-            dos.opens == (\old(dos.opens) + 1) % 4294967296 && (\result == -1 <==> dos.open_failed); */
+            dos.opens == (\old(dos.opens) + 1) % 4294967296 && (\result == -1 <==> dos.open_failed);
+    ensures dos.opens != \old(dos.opens) ==> (dos.open_long <==> dos_long_names); */
 int open(const char *path, int flags);
 #ifdef __cplusplus
 }
