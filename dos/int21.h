@@ -141,7 +141,8 @@ typedef char dos_char;
     ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
     ensures !dos_open(\old(registers->ax)) ==>
             dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size) &&
-            dos.open_failed == \old(dos.open_failed) && dos.opens == \old(dos.opens);
+            dos.open_failed == \old(dos.open_failed) && dos.open_long == \old(dos.open_long) &&
+            dos.opens == \old(dos.opens);
     ensures \old(registers->ax) == 0x4000 && \old(registers->bx) == 1 ==>
             sent_count == \old(sent_count + registers->cx) &&
             \forall integer i; 0 <= i < \old(registers->cx) ==>
