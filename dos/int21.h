@@ -99,22 +99,22 @@ typedef char dos_char;
 // dos_char: the bytes 40h writes, the name of the others; the ghost block is
 // the buffer of 3Fh, as bytes (unsigned char, the tool's block). 3Fh reads the
 // image's bytes at its pointer, none past the file's end; 40h, where it works
-// (a fact of the run), writes every byte it is given to the image. The
-// precondition is what the runtime must pass: a write never of 0 bytes (DOS
-// would cut the file there); the long-name open only to open an existing file
-// (DX = 1: never create, never replace); 7143h only to get the attributes (BL
-// = 0); each buffer or name by its offset, a buffer with room for CX bytes.
-// Each open records whether it was the long-name one (716Ch), so that the
-// runtime's open can be held to it exactly where DOS has long names; and the
-// attributes are taken from 4300h only where DOS has no long names, from 7143h
-// only where it has (4300h knows a name by its short form alone, and may find
-// no file or another for a long one). An open gives the lowest handle not in
-// use, on the file the name names, its pointer at the first byte, and the
-// proof follows it from then; that of NUL, which always exists, fails only
-// when no handle is free. Each open is counted, and whether it failed kept, so
-// that the proof can tell an open that DOS refused from a call that never
-// asked for one. The functions but the opens leave which handle is followed,
-// and its file, and that record.
+// (a fact of the run), writes every byte it is given to the image, whose file
+// grows where the write passes its end. The precondition is what the runtime
+// must pass: a write never of 0 bytes (DOS would cut the file there); the
+// long-name open only to open an existing file (DX = 1: never create, never
+// replace); 7143h only to get the attributes (BL = 0); each buffer or name by
+// its offset, a buffer with room for CX bytes. Each open records whether it
+// was the long-name one (716Ch), so that the runtime's open can be held to it
+// exactly where DOS has long names; and the attributes are taken from 4300h
+// only where DOS has no long names, from 7143h only where it has (4300h knows
+// a name by its short form alone, and may find no file or another for a long
+// one). An open gives the lowest handle not in use, on the file the name
+// names, its pointer at the first byte, and the proof follows it from then;
+// that of NUL, which always exists, fails only when no handle is free. Each
+// open is counted, and whether it failed kept, so that the proof can tell an
+// open that DOS refused from a call that never asked for one. The functions
+// but the opens leave which handle is followed, and its file, and that record.
 /*@ requires \valid(registers) && dos_called(registers->ax);
     requires registers->ax == 0x4000 ==> registers->cx != 0;
     requires registers->ax == 0x716c ==> registers->dx == 1;
@@ -140,9 +140,12 @@ typedef char dos_char;
     ensures dos.carry <==> \result == -1;
     ensures \forall integer h; 0 <= h <= 0xffff ==> \old(dos.in_use[h]) ==> dos.in_use[h];
     ensures !dos_open(\old(registers->ax)) ==>
-            dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size) &&
+            dos_image == \old(dos_image) &&
             dos.open_failed == \old(dos.open_failed) && dos.open_long == \old(dos.open_long) &&
             dos.opens == \old(dos.opens);
+    ensures !dos_open(\old(registers->ax)) &&
+            !(\old(registers->ax) == 0x4000 && \old(registers->bx) == dos_image) ==>
+            dos_file_size == \old(dos_file_size);
     ensures \old(registers->ax) == 0x4000 && \old(registers->bx) == 1 ==>
             sent_count == \old(sent_count + registers->cx) &&
             \forall integer i; 0 <= i < \old(registers->cx) ==>
@@ -184,6 +187,10 @@ typedef char dos_char;
               dos.pointer == moved(\old(dos.pointer), registers->ax);
       ensures dos_writes_work && \old(registers->bx) == dos_image ==>
               \result == 0 && registers->ax == \old(registers->cx);
+      ensures \old(registers->bx) == dos_image ==> dos_file_size ==
+              (\result == 0 && registers->ax > 0 ?
+                 \max(\old(dos_file_size), \old(dos.pointer) + registers->ax) :
+                 \old(dos_file_size));
       ensures \result == -1 || \old(registers->bx) != dos_image ==>
               dos.pointer == \old(dos.pointer);
     behavior seek:

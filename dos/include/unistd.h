@@ -50,7 +50,7 @@ int read(int handle, read_buffer *buffer, unsigned count);
 // error; 0 for a count of 0, which DOS never sees; all of them to the image
 // where DOS writes what it is given. What is written to handle 1 is recorded
 // in sent, in order. The image's pointer moves past what was written, another
-// handle's leaves it.
+// handle's leaves it; the image's file grows where the write passes its end.
 /*@ requires 0 <= handle <= 0xffff && count <= 0xffff;
     requires \valid_read(buffer + (0 .. count - 1));
     requires handle == 1 ==> sent_count + count <= 0x3fffffff &&
@@ -64,7 +64,10 @@ int read(int handle, read_buffer *buffer, unsigned count);
       \forall integer i; 0 <= i < count ==>
         sent[\old(sent_count) + i] == \old(buffer[i]);
     ensures handle != 1 ==> sent_count == \old(sent_count);
-    ensures dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size);
+    ensures dos_image == \old(dos_image);
+    ensures handle != dos_image || \result <= 0 ==> dos_file_size == \old(dos_file_size);
+    ensures handle == dos_image && \result > 0 ==>
+      dos_file_size == \max(\old(dos_file_size), \old(dos.pointer) + \result);
     ensures handle == dos_image && \result != -1 ==>
       dos.pointer == moved(\old(dos.pointer), \result);
     ensures handle == dos_image && dos_writes_work ==> \result == count;
