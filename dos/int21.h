@@ -174,6 +174,8 @@ typedef char dos_char;
       assumes registers->ax == 0x3f00;
       ensures \result == 0 ==> registers->ax <= \old(registers->cx);
       ensures \result == 0 && \old(registers->bx) == dos_image ==>
+              registers->ax == \min(\old(registers->cx), \max(0, dos_file_size - \old(dos.pointer)));
+      ensures \result == 0 && \old(registers->bx) == dos_image ==>
               dos.pointer == moved(\old(dos.pointer), registers->ax) &&
               \old(dos.pointer) + registers->ax <= \max(\old(dos.pointer), dos_file_size) &&
               \forall integer i; 0 <= i < registers->ax ==>

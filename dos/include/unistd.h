@@ -40,6 +40,8 @@ extern "C" {
     ensures sent_count == \old(sent_count);
     ensures dos_image == \old(dos_image) && dos_file_size == \old(dos_file_size);
     ensures handle == dos_image && \result != -1 ==>
+      \result == \min(count, \max(0, dos_file_size - \old(dos.pointer)));
+    ensures handle == dos_image && \result != -1 ==>
       dos.pointer == moved(\old(dos.pointer), \result) &&
       \old(dos.pointer) + \result <= \max(\old(dos.pointer), dos_file_size) &&
       \forall integer i; 0 <= i < \result ==>
