@@ -84,6 +84,10 @@ int dos_start(void)
             /@ assert in_tail(arguments[k + 1], length); @/
         }
     */
+    // The tail's length and the program's name, each on its own first: the
+    // provers take the arguments' placing in far fewer steps from them.
+    //@ assert same_tail: length == tail_length(\at(command_tail[0], Pre));
+    //@ assert named: arguments[0] == &program_name[0];
     /*@ assert placed: arguments[0] == &program_name[0] &&
           \forall integer i; 1 <= i < count ==>
             in_tail(arguments[i], tail_length(\at(command_tail[0], Pre))); */
