@@ -98,7 +98,8 @@ typedef char dos_char;
 // else 0. The ghost object is the one that DS:DX (716Ch: DS:SI) names, as
 // dos_char: the bytes 40h writes, the name of the others; the ghost block is
 // the buffer of 3Fh, as bytes (unsigned char, the tool's block). 3Fh reads the
-// image's bytes at its pointer, none past the file's end; 40h, where it works
+// image's bytes at its pointer, as many as CX asks up to the file's end and
+// none past it (a file's read ends early only at its end); 40h, where it works
 // (a fact of the run), writes every byte it is given to the image, whose file
 // grows where the write passes its end. The precondition is what the runtime
 // must pass: a write never of 0 bytes (DOS would cut the file there); the

@@ -28,8 +28,9 @@ extern "C" {
 #endif
 // At most count bytes (count is 16 bits, as DOS's CX) from the handle into
 // buffer, and nothing else written; -1 when DOS reports an error. From the
-// image, its bytes at its pointer, none past its end; the image's pointer
-// moves past what was read, another handle's leaves it.
+// image, its bytes at its pointer, count of them up to its end and none past
+// it; the image's pointer moves past what was read, another handle's leaves
+// it.
 /*@ requires 0 <= handle <= 0xffff && count <= 0xffff;
     requires \valid(buffer + (0 .. count - 1));
     requires \separated(buffer + (0 .. count - 1), &dos, sent + (0 .. 0x3fffffff), &sent_count);
