@@ -88,9 +88,8 @@ int dos_start(void)
     // provers take the arguments' placing in far fewer steps from them.
     //@ assert same_tail: length == tail_length(\at(command_tail[0], Pre));
     //@ assert named: arguments[0] == &program_name[0];
-    /*@ assert placed: arguments[0] == &program_name[0] &&
-          \forall integer i; 1 <= i < count ==>
-            in_tail(arguments[i], tail_length(\at(command_tail[0], Pre))); */
+    /*@ assert placed: \forall integer i; 1 <= i < count ==>
+          in_tail(arguments[i], tail_length(\at(command_tail[0], Pre))); */
     int status = tool_main(count, arguments);
     flush_standard_output();
     return status;
