@@ -56,6 +56,9 @@ static void fill_standard_handles(void)
     requires program_name[sizeof(program_name) - 1] == '\0';
     assigns command_tail[1 .. 127], standard_output, dos, sent[0 .. 0x3fffffff], sent_count;
     assigns arguments[0 .. 64] \from command_tail[0 .. 127];
+    assigns split_char[0 .. SPLIT_TEXT_MOST + 1], split_begins[0 .. SPLIT_TEXT_MOST],
+      split_ends[0 .. SPLIT_TEXT_MOST], split_stop, split_first[0 .. SPLIT_TEXT_MOST],
+      split_last[0 .. SPLIT_TEXT_MOST];
     ensures standard_output.held == 0; */
 int dos_start(void)
 {
@@ -67,7 +70,6 @@ int dos_start(void)
     //@ assert whole_tail: length == tail_length(command_tail[0]);
     int count = 1 + split_arguments(command_tail + 1, length, arguments + 1,
                                     most_arguments);
-    arguments[count] = 0;
     // Each argument a string: the program's name, then those in the tail,
     // which the proof counts through, an argument at a time: first what the
     // splitter says of it, then that this is an argument in the tail.
@@ -79,11 +81,13 @@ int dos_start(void)
         for (int k = 0; k + 1 < count; ++k) {
             /@ assert split: \base_addr(arguments[k + 1]) == \base_addr(command_tail + 1) &&
                   command_tail + 1 <= arguments[k + 1] <= command_tail + 1 + length &&
-                  \exists integer j; 0 <= j && arguments[k + 1] + j <= command_tail + 1 + length &&
-                    arguments[k + 1][j] == '\0'; @/
+                  \let j = split_last[k] - split_first[k];
+                  0 <= j && arguments[k + 1] + j <= command_tail + 1 + length &&
+                  arguments[k + 1][j] == '\0'; @/
             /@ assert in_tail(arguments[k + 1], length); @/
         }
     */
+    arguments[count] = 0;
     // The tail's length and the program's name, each on its own first: the
     // provers take the arguments' placing in far fewer steps from them.
     //@ assert same_tail: length == tail_length(\at(command_tail[0], Pre));

@@ -62,8 +62,8 @@ CONFIGURATIONS = {
     "dos-32": ("x86_32", ["-D__MSDOS__"], "real-mode DOS, as g++ -m16 compiles it", True),
 }
 # Steps a prover may take over a goal: the hardest of the tool's takes about
-# 1,040,000 of z3's, and the hardest of the DOS runtime's (which takes the
-# same limits), in its start, about 1,730,000. A smoke test passes where the
+# 1,040,000 of z3's, and every goal of the DOS runtime's (which takes the
+# same limits) proves within 1,500,000. A smoke test passes where the
 # provers find no contradiction within theirs, and fails where they do;
 # nearly every one runs to its limit, so that is lower.
 STEPS = 3000000

@@ -10,7 +10,12 @@ it proves:
 
   python3 -m checks.runtime_proof --source TREE --work DIR
 
-- dos-args: the command-line splitter (dos/args.cpp);
+- dos-args: the command-line splitter (dos/args.cpp), but the split of one
+  argument;
+- dos-args-one: the split of one argument (split_one in dos/args.cpp),
+  each goal split into its cases (-wp-split): whole, a goal of its loop
+  holds every path through it, more than the provers take within their
+  steps;
 - dos-text-stream: standard output's text stream (dos/text_stream.cpp);
 - dos-calls: open, read, write, lseek and isatty (dos/open.cpp, read.cpp,
   write.cpp, lseek.cpp, isatty.cpp) against the contract of INT 21h in
@@ -44,9 +49,14 @@ import re
 from checks.proof import (RUNS, check_logic_functions, judge, prover_environment, run_frama_c,
                           run_proof)
 
-# name: (the file of dos/proofs/, the functions it proves, what it stands for)
+# name: (the file of dos/proofs/, the functions it proves, what it stands for,
+# and options of its own where it has any)
 CONFIGURATIONS = {
-    "dos-args": ("args.c", ["split_arguments"], "the command-line splitter"),
+    "dos-args": ("args.c", ["split_arguments", "skip_blanks", "split_record", "split_conclude"],
+                 "the command-line splitter",
+                 ["-wp-fct", "is_blank,skip_blanks,split_record,split_conclude,split_arguments"]),
+    "dos-args-one": ("args.c", ["split_one"], "the split of one argument",
+                     ["-wp-fct", "split_one", "-wp-split"]),
     "dos-text-stream": ("text_stream.c", ["text_put", "text_flush", "hold"],
                         "the text stream of standard output"),
     "dos-calls": ("calls.c", ["open", "read", "write", "lseek", "isatty"], "the calls into DOS"),
@@ -67,13 +77,13 @@ CONFIGURATIONS = {
 RUNTIME_RUNS = [(run, selection) for run, selection in RUNS if run in ("goals", "smoke")]
 
 
-def prove(source, proof, selection, folder, env, jobs):
-    """One run of frama-c on a file of dos/proofs/: (its status, its output,
-    seconds it took)."""
+def prove(source, proof, options, selection, folder, env, jobs):
+    """One run of frama-c on a file of dos/proofs/, with the configuration's
+    options: (its status, its output, seconds it took)."""
     return run_frama_c(
         ["-machdep", "x86_32", "-no-frama-c-stdlib",
          "-cpp-extra-args=-D__MSDOS__ -I%s" % os.path.join(source, "dos", "include"),
-         os.path.join(source, "dos", "proofs", proof)], selection, folder, env, jobs)
+         os.path.join(source, "dos", "proofs", proof)] + options, selection, folder, env, jobs)
 
 
 def proof(report, source, folder):
@@ -84,11 +94,11 @@ def proof(report, source, folder):
                                            "dos/proofs/*.c"])
     jobs = max(2, (os.cpu_count() or 4) // len(CONFIGURATIONS))
     with concurrent.futures.ThreadPoolExecutor(len(CONFIGURATIONS) * len(RUNTIME_RUNS)) as pool:
-        runs = {(name, run): pool.submit(prove, source, proof_file, selection,
+        runs = {(name, run): pool.submit(prove, source, proof_file, sum(options, []), selection,
                                          os.path.join(folder, name, run), env, jobs)
-                for name, (proof_file, _, _) in CONFIGURATIONS.items()
+                for name, (proof_file, _, _, *options) in CONFIGURATIONS.items()
                 for run, selection in RUNTIME_RUNS}
-        for name, (_, functions, what) in CONFIGURATIONS.items():
+        for name, (_, functions, what, *_) in CONFIGURATIONS.items():
             judge(report, name + "-smoke", what, [], False, runs[name, "smoke"].result())
             run = runs[name, "goals"].result()
             judge(report, name, what, [], False, run)
