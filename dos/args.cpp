@@ -293,6 +293,7 @@ int split_arguments(char *text, unsigned length, char **argv, int most)
                                   \base_addr(to) == \base_addr(text);
         loop invariant within: text <= from <= end && text <= to <= end + 1;
         loop invariant behind: to <= from || (to == end + 1 && from == end);
+        loop invariant sparse: 2 * count <= pos;
         loop invariant position: 0 <= pos <= length + 1 &&
           (pos == from - text || (pos == length + 1 && from == end));
         loop invariant copy: split_text{Pre, Here}(text, length);

@@ -134,7 +134,8 @@
     ensures 0 <= \result <= most;
     ensures split_text{Pre, Post}(text, length);
     ensures 0 <= split_stop <= length + 1 && split_mode(split_stop) == 0 &&
-      \result == split_begun(split_stop) && (split_stop == length + 1 || \result == most);
+      \result == split_begun(split_stop) && (split_stop == length + 1 || \result == most) &&
+      2 * \result <= split_stop;
     ensures \forall integer i; 0 <= i < \result ==>
       split_argument(text, argv[i], i, split_begins[i], split_ends[i], split_stop);
     ensures \forall integer i; 0 <= i < \result ==>

@@ -87,6 +87,9 @@ int dos_start(void)
             /@ assert in_tail(arguments[k + 1], length); @/
         }
     */
+    // Every argument the rule makes of the tail: each takes a character and
+    // the blank or end after it, so 126 characters hold at most 63.
+    //@ assert every_argument: count - 1 == split_begun(length + 1);
     arguments[count] = 0;
     // The tail's length and the program's name, each on its own first: the
     // provers take the arguments' placing in far fewer steps from them.
