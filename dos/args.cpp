@@ -251,8 +251,6 @@ static const char *skip_blanks(const char *from, const char *end) /*@ ghost (cha
          split_argument(text, argv[i], i, split_begins[i], split_ends[i], stop);
        ensures \forall integer i; 0 <= i < count ==>
          \base_addr(argv[i]) == \base_addr(text) && text <= argv[i] <= text + length &&
-         \exists integer k; 0 <= k && argv[i] + k <= text + length && argv[i][k] == '\0';
-       ensures \forall integer i; 0 <= i < count ==>
          \let k = split_last[i] - split_first[i];
          0 <= k && argv[i] + k <= text + length && argv[i][k] == '\0'; @/
     void split_conclude(char *text, char **argv, int count, int to, int stop, unsigned length)

@@ -7,7 +7,9 @@
 #include <stdbool.h> // C's bool, for the proof: the runtime is C++
 #endif
 
-/*@ predicate is_blank(integer c) = c == ' ' || c == '\t'; */
+/*@ // A blank or a tab: what separates arguments outside quotes.
+    logic boolean split_blank(integer c) = c == ' ' || c == '\t';
+    predicate is_blank(integer c) = split_blank(c); */
 
 // The rule, as the text is read a character at a time from the first. The
 // text as it was before it was split is in split_char, and after its end
@@ -31,11 +33,11 @@
 
     // Between two arguments, a blank or tab, or the end, is passed over.
     logic boolean split_passes(integer m, integer c) =
-      m == 0 && (c == split_end_mark || c == ' ' || c == '\t');
+      m == 0 && (c == split_end_mark || split_blank(c));
     // Within one, the end, or a blank or tab outside a quoted stretch,
     // ends it: the step gives out its NUL.
     logic boolean split_ends(integer m, integer c) =
-      m != 0 && (c == split_end_mark || (m != 2 && (c == ' ' || c == '\t')));
+      m != 0 && (c == split_end_mark || (m != 2 && split_blank(c)));
     // Any other character begins an argument, where none is begun, and is
     // read as within one. A double quote is given out after 2n + 1
     // backslashes, or just after a quoted stretch closed; any other opens
@@ -140,8 +142,6 @@
       split_argument(text, argv[i], i, split_begins[i], split_ends[i], split_stop);
     ensures \forall integer i; 0 <= i < \result ==>
       \base_addr(argv[i]) == \base_addr(text) && text <= argv[i] <= text + length &&
-      \exists integer k; 0 <= k && argv[i] + k <= text + length && argv[i][k] == '\0';
-    ensures \forall integer i; 0 <= i < \result ==>
       \let k = split_last[i] - split_first[i];
       0 <= k && argv[i] + k <= text + length && argv[i][k] == '\0'; */
 int split_arguments(char *text, unsigned length, char **argv, int most);
