@@ -87,9 +87,6 @@ int dos_start(void)
             /@ assert in_tail(arguments[k + 1], length); @/
         }
     */
-    // Every argument the rule makes of the tail: each takes a character and
-    // the blank or end after it, so 126 characters hold at most 63.
-    //@ assert every_argument: count - 1 == split_begun(length + 1);
     arguments[count] = 0;
     // The tail's length and the program's name, each on its own first: the
     // provers take the arguments' placing in far fewer steps from them.
@@ -97,6 +94,11 @@ int dos_start(void)
     //@ assert named: arguments[0] == &program_name[0];
     /*@ assert placed: \forall integer i; 1 <= i < count ==>
           in_tail(arguments[i], tail_length(\at(command_tail[0], Pre))); */
+    // The arguments are the rule's over the tail as DOS left it, and all of
+    // them: each takes a character and the blank or end after it, so 126
+    // characters hold at most 63.
+    //@ assert the_tail: split_text{Pre, Here}(command_tail + 1, length);
+    //@ assert every_argument: count - 1 == split_begun(length + 1);
     int status = tool_main(count, arguments);
     flush_standard_output();
     return status;
